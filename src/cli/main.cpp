@@ -1,0 +1,82 @@
+// picvane-convert: loads a picture as the Open command does and writes it as
+// the Save command does.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "cli/convert_options.h"
+#include "cli/terminal_host.h"
+#include "core/options.h"
+#include "jpeghost/errors.h"
+#include "picture/picture.h"
+#include "picture/picture_io.h"
+
+namespace {
+
+constexpr int kExitFatal = 1;
+constexpr int kExitUsage = 2;
+
+int usage_error(const std::string& message) {
+  std::fprintf(stderr, "picvane-convert: %s\n%s", message.c_str(), pv::cli::kUsage);
+  return kExitUsage;
+}
+
+void apply(const pv::cli::ConvertOptions& o) {
+  pv::Display& d = pv::display();
+  d.nPlanes = 1;
+  d.nBitsPixel = o.display_bits;
+  d.nColors = pv::colors_of_display(d.nPlanes, d.nBitsPixel);
+
+  pv::Options& opt = pv::options();
+  opt.Use_8bitBm = o.use_8bit ? 1 : 0;
+  opt.TwoPassQuant = o.one_pass ? 0 : 1;
+  opt.Dithering = o.no_dither ? 0 : 1;
+  opt.use_tmpfile = o.temp_file ? 1 : 0;
+  std::error_code ec;
+  opt.TempPath = o.temp_dir.empty() ? std::filesystem::current_path(ec).string() : o.temp_dir;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const pv::cli::ParseResult parsed = pv::cli::parse_command_line(argc, argv);
+  if (!parsed.options)
+    return usage_error(parsed.error);
+  const pv::cli::ConvertOptions& o = *parsed.options;
+  if (o.help) {
+    std::fputs(pv::cli::kUsage, stdout);
+    std::fputs(pv::cli::kHelp, stdout);
+    return 0;
+  }
+  if (!pv::can_load(o.input_format)) {
+    return usage_error(std::string("this build cannot read format ") + o.input_format);
+  }
+  if (!pv::can_save(o.output_format)) {
+    return usage_error(std::string("this build cannot write format ") + o.output_format);
+  }
+  apply(o);
+
+  pv::cli::TerminalHost terminal(o.input, o.quiet);
+  pv::ScopedHost scoped(terminal);
+  try {
+    pv::load_picture(o.input_format, o.input, o.preview, nullptr);
+    terminal.end_of_run();
+    // As the Save dialog does: create the file, then hand its handle over.
+    const int handle = open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (handle < 0) {
+      std::fprintf(stderr, "picvane-convert: cannot create %s\n", o.output.c_str());
+      return kExitFatal;
+    }
+    terminal.set_file_name(o.output);
+    pv::save_picture(o.output_format, handle);
+  } catch (const pv::FatalError& e) {
+    terminal.end_of_run();
+    std::fprintf(stderr, "picvane-convert: %s", e.what());
+    return kExitFatal;
+  }
+  return 0;
+}

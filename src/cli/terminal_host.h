@@ -1,0 +1,32 @@
+#pragma once
+// The command line's host: progress on stderr when it is a terminal,
+// messages on stderr unless quiet.
+
+#include <string>
+
+#include "core/host.h"
+
+namespace pv::cli {
+
+class TerminalHost : public Host {
+ public:
+  TerminalHost(std::string file_name, bool quiet);
+  ~TerminalHost() override;
+
+  std::string file_name() const override { return file_name_; }
+  void set_caption(const std::string& text) override;
+  void end_of_run() override;
+  void message_box(const std::string& text, const std::string& caption, BoxIcon icon) override;
+
+  void set_file_name(std::string name) { file_name_ = std::move(name); }
+
+ private:
+  void clear_progress_line();
+
+  std::string file_name_;
+  bool quiet_;
+  bool show_progress_;
+  size_t shown_width_ = 0;
+};
+
+}  // namespace pv::cli

@@ -1,0 +1,10 @@
+#include "core/options.h"
+
+namespace pv {
+
+Options& options() {
+  static Options the_options;
+  return the_options;
+}
+
+}  // namespace pv

@@ -1,0 +1,14 @@
+#pragma once
+// The run's memory manager: small and medium blocks, sample arrays, and big
+// whole-image arrays that may be kept partly in a temporary file. Everything
+// it hands out belongs to the run and goes with one free_all.
+
+#include "pipeline/records.h"
+
+namespace pv {
+
+// Installs the memory services into the record and starts the run's budget.
+// A run with two records calls it on both; they share one set of blocks.
+void jselmemmgr(external_methods_ptr emethods);
+
+}  // namespace pv

@@ -1,0 +1,147 @@
+#include "picture/display_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "jpeghost/errors.h"
+#include "picture/picture.h"
+
+namespace pv {
+namespace {
+
+constexpr const char* kTooLarge = "Image too large for this implementation";
+
+void output_init(decompress_info_ptr cinfo) {
+  Picture& picture = current_picture();
+  // Sizes are 16-bit values; larger pictures are refused rather than wrapped.
+  const auto height = static_cast<int16_t>(cinfo->image_height);
+  const auto width = static_cast<int16_t>(cinfo->image_width);
+  if (height <= 0 || width <= 0 || height != cinfo->image_height || width != cinfo->image_width) {
+    raise_error(cinfo->emethods, kTooLarge);
+  }
+  picture.bmHeight = height;
+  picture.image_width = width;
+  picture.bmWidth = padded_width(picture.image_width);
+
+  picture.hDibInfo = allocate_block(sizeof(BITMAPINFO), Fill::Zero);
+  if (!picture.hDibInfo)
+    raise_error(cinfo->emethods, kNoMemoryMessage);
+  picture.pDibInfo = reinterpret_cast<BITMAPINFO*>(picture.hDibInfo.data());
+
+  const bool eight_bit = eight_bit_rule();
+  const int64_t stride = eight_bit ? int64_t{picture.bmWidth} : 3 * int64_t{picture.bmWidth};
+  BITMAPINFOHEADER& header = picture.pDibInfo->bmiHeader;
+  header.biSize = sizeof(BITMAPINFOHEADER);
+  header.biWidth = picture.bmWidth;
+  header.biHeight = picture.bmHeight;
+  header.biPlanes = 1;
+  header.biBitCount = eight_bit ? 8 : 24;
+  header.biCompression = 0;
+  header.biSizeImage = static_cast<uint32_t>(stride * picture.bmHeight);
+
+  // One spare byte per row and component, as the block has always had.
+  const int64_t block_size =
+      (int64_t{picture.bmWidth} + 1) * picture.bmHeight * (eight_bit ? 1 : 3);
+  picture.hpixels = allocate_block(static_cast<size_t>(block_size), Fill::Zero);
+  if (!picture.hpixels)
+    raise_error(cinfo->emethods, kNoMemoryMessage);
+  picture.pixels = picture.hpixels.data();
+  picture.count_rows = 0;
+
+  if (cinfo->out_color_space == CS_GRAYSCALE && eight_bit) {
+    for (int k = 0; k < kColorTableEntries; ++k) {
+      const auto level = static_cast<uint8_t>(k);
+      picture.pDibInfo->bmiColors[k] = RGBQUAD{level, level, level, 0};
+    }
+  }
+}
+
+void put_color_map(decompress_info_ptr /*cinfo*/, int16_t num_colors, JSAMPARRAY colormap) {
+  if (!eight_bit_rule())
+    return;
+  RGBQUAD* table = current_picture().pDibInfo->bmiColors;
+  const int n = std::clamp<int>(num_colors, 0, kColorTableEntries);
+  for (int k = 0; k < n; ++k) {
+    table[k] = RGBQUAD{colormap[2][k], colormap[1][k], colormap[0][k], 0};
+  }
+  for (int k = n; k < kColorTableEntries; ++k)
+    table[k] = RGBQUAD{0, 0, 0, 0};
+}
+
+// Rows past the picture's height would land outside the block; an engine
+// never sends them, but a miscounting one must not write out of bounds.
+bool next_row_fits(const Picture& picture) {
+  return picture.count_rows < picture.bmHeight;
+}
+
+void put_pixel_rows(decompress_info_ptr /*cinfo*/, int16_t num_rows, JSAMPIMAGE pixel_data) {
+  Picture& picture = current_picture();
+  const auto width = static_cast<size_t>(picture.image_width);
+  for (int r = 0; r < num_rows && next_row_fits(picture); ++r) {
+    std::memcpy(picture.row(picture.count_rows), pixel_data[0][r], width);
+    ++picture.count_rows;
+  }
+}
+
+void put_demapped_rows(decompress_info_ptr cinfo, int16_t num_rows, JSAMPIMAGE pixel_data) {
+  Picture& picture = current_picture();
+  const int32_t width = picture.image_width;
+  const bool grey = cinfo->out_color_space == CS_GRAYSCALE;
+  for (int r = 0; r < num_rows && next_row_fits(picture); ++r) {
+    uint8_t* out = picture.row(picture.count_rows);
+    if (grey) {
+      const JSAMPLE* in = pixel_data[0][r];
+      for (int32_t x = 0; x < width; ++x, out += 3)
+        out[0] = out[1] = out[2] = in[x];
+    } else {
+      const JSAMPLE* red = pixel_data[0][r];
+      const JSAMPLE* green = pixel_data[1][r];
+      const JSAMPLE* blue = pixel_data[2][r];
+      for (int32_t x = 0; x < width; ++x, out += 3) {
+        out[0] = blue[x];
+        out[1] = green[x];
+        out[2] = red[x];
+      }
+    }
+    ++picture.count_rows;
+  }
+}
+
+void output_term(decompress_info_ptr /*cinfo*/) {}
+
+}  // namespace
+
+void jselwdisp(decompress_info_ptr cinfo) {
+  cinfo->methods->output_init = output_init;
+  cinfo->methods->put_color_map = put_color_map;
+  cinfo->methods->output_term = output_term;
+  if (eight_bit_rule()) {
+    cinfo->quantize_colors = 1;
+    cinfo->desired_number_of_colors = static_cast<int16_t>(std::min(display().nColors, 256));
+    cinfo->methods->put_pixel_rows = put_pixel_rows;
+  } else {
+    cinfo->quantize_colors = 0;
+    cinfo->methods->put_pixel_rows = put_demapped_rows;
+  }
+  // Grey levels go in as they are; with the grey ramp they are the indexes.
+  if (cinfo->out_color_space == CS_GRAYSCALE)
+    cinfo->quantize_colors = 0;
+}
+
+void put_interleaved_rows(decompress_info_ptr /*cinfo*/, int num_rows, JSAMPARRAY rows,
+                          int components) {
+  Picture& picture = current_picture();
+  const int32_t width = picture.image_width;
+  for (int r = 0; r < num_rows && next_row_fits(picture); ++r) {
+    const JSAMPLE* in = rows[r];
+    uint8_t* out = picture.row(picture.count_rows);
+    for (int32_t x = 0; x < width; ++x, in += components, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+    ++picture.count_rows;
+  }
+}
+
+}  // namespace pv

@@ -1,0 +1,17 @@
+#pragma once
+// The display writer: the row sink that builds the current picture from the
+// rows of a decoder, the GIF reader or the pipeline.
+
+#include "pipeline/records.h"
+
+namespace pv {
+
+// Installs the writer and decides quantization from the display and options.
+void jselwdisp(decompress_info_ptr cinfo);
+
+// Full-colour rows with `components` interleaved samples per pixel (red,
+// green, blue, and a fourth that is ignored), as libjpeg delivers them;
+// stored like put_demapped_rows stores planar rows.
+void put_interleaved_rows(decompress_info_ptr cinfo, int num_rows, JSAMPARRAY rows, int components);
+
+}  // namespace pv

@@ -1,0 +1,77 @@
+#include "picture/picture.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/options.h"
+
+namespace pv {
+
+Picture& current_picture() {
+  static Picture the_picture;
+  return the_picture;
+}
+
+Display& display() {
+  static Display the_display;
+  return the_display;
+}
+
+int32_t colors_of_display(int16_t nPlanes, int16_t nBitsPixel) {
+  const int bits = int{nPlanes} * int{nBitsPixel};
+  if (bits >= 31)
+    return INT32_MAX;
+  if (bits <= 0)
+    return 1;
+  return int32_t{1} << bits;
+}
+
+bool eight_bit_rule() {
+  return display().nColors <= 256 || options().Use_8bitBm != 0;
+}
+
+int32_t padded_width(int32_t image_width) {
+  return image_width % 4 == 0 ? image_width : image_width + 4 - image_width % 4;
+}
+
+std::unique_ptr<LOGPALETTE> MAKEDIBPALETTE(const BITMAPINFO* lpInfo) {
+  std::unique_ptr<LOGPALETTE> palette(new (std::nothrow) LOGPALETTE);
+  if (!palette)
+    return nullptr;
+  palette->palVersion = kPaletteVersion;
+  palette->palNumEntries = kColorTableEntries;
+  const RGBQUAD* table = color_table(&lpInfo->bmiHeader);
+  for (int k = 0; k < kColorTableEntries; ++k) {
+    palette->palPalEntry[k] = PALETTEENTRY{table[k].rgbRed, table[k].rgbGreen, table[k].rgbBlue, 0};
+  }
+  return palette;
+}
+
+Block MAKEINDEXHEADER(const BITMAPINFO* lpInfo) {
+  Block block = allocate_block(sizeof(BITMAPINFO_INDEXES), Fill::Uninitialised);
+  if (!block)
+    return block;
+  auto* header = reinterpret_cast<BITMAPINFO_INDEXES*>(block.data());
+  std::memcpy(&header->bmiHeader, &lpInfo->bmiHeader, sizeof(BITMAPINFOHEADER));
+  for (int k = 0; k < kColorTableEntries; ++k)
+    header->bmiIndexes[k] = static_cast<uint16_t>(k);
+  return block;
+}
+
+void FreeAllocated(Picture& picture) {
+  if (picture.image_loaded == 0)
+    return;
+  picture.image_loaded = 0;
+  const bool eight_bit = picture.is_8bit();
+  picture.hDibInfo.reset();
+  picture.pDibInfo = nullptr;
+  picture.hpixels.reset();
+  picture.pixels = nullptr;
+  if (eight_bit) {
+    picture.hbmInfo.reset();
+    picture.pDibInfoPAL = nullptr;
+    picture.hPal.reset();
+  }
+}
+
+}  // namespace pv
