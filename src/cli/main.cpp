@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
       return kExitFatal;
     }
     terminal.set_file_name(o.output);
-    pv::save_picture(o.output_format, handle);
+    if (!pv::save_picture(o.output_format, handle))
+      return kExitFatal;
   } catch (const pv::FatalError& e) {
     terminal.end_of_run();
     std::fprintf(stderr, "picvane-convert: %s", e.what());

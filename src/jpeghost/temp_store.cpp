@@ -150,6 +150,19 @@ bool open_file_store(backing_store_struct* info) {
 
 }  // namespace
 
+std::string temp_file_name(const std::string& directory, int number) {
+  std::string name = directory;
+  if (!name.empty() && name.back() != '/')
+    name += '/';
+  char leaf[32];
+  std::snprintf(leaf, sizeof leaf, "JPG%03d.TMP", number);
+  return name + leaf;
+}
+
+int16_t last_temp_file_number() {
+  return state.next_file_num;
+}
+
 void jmem_init(external_methods_ptr emethods) {
   state.methods = emethods;
   if (options().use_tmpfile != 0)

@@ -24,6 +24,11 @@ struct backing_store_struct {
 // Budget for large blocks in "Temporary file" mode.
 inline constexpr int32_t kTempFileModeBudget = 400000;
 
+// "JPG%03d.TMP" in `directory`, with a separator unless it ends in one.
+std::string temp_file_name(const std::string& directory, int number);
+// The number of the last temporary file named since the program started.
+int16_t last_temp_file_number();
+
 void jmem_init(external_methods_ptr emethods);
 void jmem_term();
 void* jget_small(size_t sizeofobject);

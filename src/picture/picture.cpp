@@ -1,7 +1,6 @@
 #include "picture/picture.h"
 
 #include <cstring>
-#include <new>
 
 #include "core/options.h"
 
@@ -34,8 +33,8 @@ int32_t padded_width(int32_t image_width) {
   return image_width % 4 == 0 ? image_width : image_width + 4 - image_width % 4;
 }
 
-std::unique_ptr<LOGPALETTE> MAKEDIBPALETTE(const BITMAPINFO* lpInfo) {
-  std::unique_ptr<LOGPALETTE> palette(new (std::nothrow) LOGPALETTE);
+LogPalettePtr MAKEDIBPALETTE(const BITMAPINFO* lpInfo) {
+  LogPalettePtr palette(static_cast<LOGPALETTE*>(allocate_raw(sizeof(LOGPALETTE), Fill::Zero)));
   if (!palette)
     return nullptr;
   palette->palVersion = kPaletteVersion;

@@ -59,8 +59,10 @@ bool eight_bit_rule();
 
 int32_t padded_width(int32_t image_width);
 
+using LogPalettePtr = std::unique_ptr<LOGPALETTE, FreeDeleter>;
+
 // The logical palette of an 8-bit picture; null when there is no memory.
-std::unique_ptr<LOGPALETTE> MAKEDIBPALETTE(const BITMAPINFO* lpInfo);
+LogPalettePtr MAKEDIBPALETTE(const BITMAPINFO* lpInfo);
 
 // A new index header block; empty when there is no memory.
 Block MAKEINDEXHEADER(const BITMAPINFO* lpInfo);

@@ -37,9 +37,11 @@ void load_picture(char format, const std::string& file_name, bool preview,
   picture.image_loaded = 1;
 }
 
-void save_picture(char format, int handle) {
-  if (format == 'b' || format == 'o')
-    save2bmp(current_picture(), handle, format == 'o' ? 1 : 0);
+bool save_picture(char format, int handle) {
+  if (format == 'b' || format == 'o') {
+    return save2bmp(current_picture(), handle, format == 'o' ? 1 : 0);
+  }
+  return false;
 }
 
 }  // namespace pv

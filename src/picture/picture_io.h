@@ -20,8 +20,9 @@ void load_picture(char format, const std::string& file_name, bool preview,
                   PaletteFactory create_palette);
 
 // Writes the current picture in `format` ('b' Windows BMP, 'o' OS/2 BMP) to
-// the open, empty file `handle` and closes it.
-void save_picture(char format, int handle);
+// the open, empty file `handle` and closes it. False when the file could not
+// be written completely (the user has been told).
+bool save_picture(char format, int handle);
 
 // The formats this build can open and save.
 bool can_load(char format);

@@ -50,13 +50,13 @@ struct external_methods_struct {
 
   void* (*alloc_small)(external_methods_ptr emethods, size_t sizeofobject);
   void* (*alloc_medium)(external_methods_ptr emethods, size_t sizeofobject);
-  JSAMPARRAY (*alloc_small_sarray)
+  JSAMPARRAY(*alloc_small_sarray)
   (external_methods_ptr emethods, int32_t samplesperrow, int32_t numrows);
   big_sarray_ptr (*request_big_sarray)(external_methods_ptr emethods, int32_t samplesperrow,
                                        int32_t numrows, int32_t unitheight);
   void (*alloc_big_arrays)(external_methods_ptr emethods, int32_t extra_small_samples,
                            int32_t extra_small_blocks, int32_t extra_medium_space);
-  JSAMPARRAY (*access_big_sarray)
+  JSAMPARRAY(*access_big_sarray)
   (external_methods_ptr emethods, big_sarray_ptr ptr, int32_t start_row, bool writable);
   int32_t max_memory_to_use;
   void (*free_all)(external_methods_ptr emethods);

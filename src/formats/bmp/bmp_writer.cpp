@@ -51,7 +51,7 @@ void putdw(uint32_t dw, FILE* stream) {
   putw16(static_cast<uint16_t>(dw >> 16), stream);
 }
 
-void save2bmp(const Picture& picture, int hFile2, int16_t os2) {
+bool save2bmp(const Picture& picture, int hFile2, int16_t os2) {
   Host& h = host();
   h.busy(true);
   const BITMAPINFOHEADER& header = picture.pDibInfo->bmiHeader;
@@ -64,7 +64,7 @@ void save2bmp(const Picture& picture, int hFile2, int16_t os2) {
     close(hFile2);
     h.message_box(kUnableToWrite, "", BoxIcon::Information);
     h.busy(false);
-    return;
+    return false;
   }
   std::fprintf(stream, "%c%c", 'B', 'M');
   putdw(pixel_offset + header.biSizeImage, stream);
@@ -80,10 +80,11 @@ void save2bmp(const Picture& picture, int hFile2, int16_t os2) {
   const size_t written = std::fwrite(picture.hpixels.data(), 1, header.biSizeImage, stream);
   const bool flushed = std::fflush(stream) == 0;
   const bool closed = std::fclose(stream) == 0;
-  if (written != header.biSizeImage || !flushed || !closed) {
+  const bool ok = written == header.biSizeImage && flushed && closed;
+  if (!ok)
     h.message_box(kUnableToWrite, "", BoxIcon::Information);
-  }
   h.busy(false);
+  return ok;
 }
 
 }  // namespace pv

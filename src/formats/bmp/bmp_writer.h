@@ -12,8 +12,9 @@ struct Picture;
 inline constexpr const char* kUnableToWrite = "Unable to write to output file!";
 
 // `hFile2` is an open, empty file; it is closed on return. `os2` 1 writes
-// 3-byte colour entries.
-void save2bmp(const Picture& picture, int hFile2, int16_t os2);
+// 3-byte colour entries. A failed write is shown to the user and reported
+// as false, so a script can tell.
+bool save2bmp(const Picture& picture, int hFile2, int16_t os2);
 
 // A 32-bit value as two 16-bit words, low word first, each low byte first.
 void putdw(uint32_t dw, FILE* stream);

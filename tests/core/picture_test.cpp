@@ -1,0 +1,122 @@
+#include "picture/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/options.h"
+#include "support.h"
+
+namespace pv {
+namespace {
+
+TEST(PictureTest, WidthIsPaddedToMultipleOfFour) {
+  const struct {
+    int32_t width;
+    int32_t padded;
+  } cases[] = {{1, 4}, {3, 4}, {4, 4}, {5, 8}, {640, 640}, {641, 644}, {32767, 32768}};
+  for (const auto& c : cases)
+    EXPECT_EQ(padded_width(c.width), c.padded) << c.width;
+}
+
+TEST(PictureTest, DisplayColoursAndTheEightBitRule) {
+  test::reset_program_state();
+  EXPECT_EQ(colors_of_display(1, 4), 16);
+  EXPECT_EQ(colors_of_display(4, 1), 16);
+  EXPECT_EQ(colors_of_display(1, 8), 256);
+  EXPECT_EQ(colors_of_display(1, 24), 16777216);
+  EXPECT_GT(colors_of_display(1, 32), 256);
+
+  display().nColors = 256;
+  EXPECT_TRUE(eight_bit_rule());
+  display().nColors = colors_of_display(1, 24);
+  EXPECT_FALSE(eight_bit_rule());
+  options().Use_8bitBm = 1;
+  EXPECT_TRUE(eight_bit_rule());
+  test::reset_program_state();
+}
+
+BITMAPINFO header_with_colours() {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = 40;
+  info.bmiHeader.biWidth = 8;
+  info.bmiHeader.biHeight = 3;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 8;
+  info.bmiHeader.biSizeImage = 24;
+  for (int k = 0; k < kColorTableEntries; ++k) {
+    info.bmiColors[k] = RGBQUAD{uint8_t(k), uint8_t(255 - k), uint8_t(k / 2), 77};
+  }
+  return info;
+}
+
+TEST(PictureTest, PaletteCopiesAllEntriesWithZeroFlags) {
+  const BITMAPINFO info = header_with_colours();
+  LogPalettePtr palette = MAKEDIBPALETTE(&info);
+  ASSERT_TRUE(palette);
+  EXPECT_EQ(palette->palVersion, 0x300);
+  EXPECT_EQ(palette->palNumEntries, 256);
+  for (int k = 0; k < kColorTableEntries; ++k) {
+    EXPECT_EQ(palette->palPalEntry[k].peRed, k / 2);
+    EXPECT_EQ(palette->palPalEntry[k].peGreen, 255 - k);
+    EXPECT_EQ(palette->palPalEntry[k].peBlue, k);
+    EXPECT_EQ(palette->palPalEntry[k].peFlags, 0);
+  }
+}
+
+TEST(PictureTest, IndexHeaderCopiesHeaderAndCountsIndexes) {
+  const BITMAPINFO info = header_with_colours();
+  Block block = MAKEINDEXHEADER(&info);
+  ASSERT_EQ(block.size(), 552u);
+  const auto* indexes = reinterpret_cast<const BITMAPINFO_INDEXES*>(block.data());
+  EXPECT_EQ(std::memcmp(&indexes->bmiHeader, &info.bmiHeader, 40), 0);
+  for (int k = 0; k < kColorTableEntries; ++k)
+    EXPECT_EQ(indexes->bmiIndexes[k], k);
+}
+
+TEST(PictureTest, NoMemoryForPaletteOrIndexHeaderGivesNothing) {
+  const BITMAPINFO info = header_with_colours();
+  fail_allocation_after(0);
+  EXPECT_FALSE(MAKEDIBPALETTE(&info));
+  fail_allocation_after(0);
+  EXPECT_FALSE(MAKEINDEXHEADER(&info));
+  fail_allocation_after(-1);
+}
+
+class Tracked : public PlatformObject {
+ public:
+  explicit Tracked(int* deleted) : deleted_(deleted) {}
+  ~Tracked() override { ++*deleted_; }
+
+ private:
+  int* deleted_;
+};
+
+TEST(PictureTest, FreeAllocatedReleasesOnceAndOnlyWhatTheDepthHas) {
+  for (int bits : {8, 24}) {
+    Picture picture;
+    int palettes_deleted = 0;
+    picture.hDibInfo = allocate_block(sizeof(BITMAPINFO), Fill::Zero);
+    picture.pDibInfo = reinterpret_cast<BITMAPINFO*>(picture.hDibInfo.data());
+    picture.pDibInfo->bmiHeader.biBitCount = static_cast<uint16_t>(bits);
+    picture.hpixels = allocate_block(16, Fill::Zero);
+    if (bits == 8) {
+      picture.hbmInfo = MAKEINDEXHEADER(picture.pDibInfo);
+      picture.hPal = std::make_unique<Tracked>(&palettes_deleted);
+    }
+    picture.image_loaded = 1;
+
+    FreeAllocated(picture);
+    EXPECT_EQ(picture.image_loaded, 0);
+    EXPECT_FALSE(picture.hDibInfo);
+    EXPECT_FALSE(picture.hpixels);
+    EXPECT_FALSE(picture.hbmInfo);
+    EXPECT_EQ(palettes_deleted, bits == 8 ? 1 : 0);
+
+    FreeAllocated(picture);
+    EXPECT_EQ(palettes_deleted, bits == 8 ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace pv

@@ -1,0 +1,106 @@
+#include "support.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "core/options.h"
+#include "picture/picture.h"
+
+namespace pv::test {
+
+ScratchDir::ScratchDir() {
+  std::string templ = (std::filesystem::temp_directory_path() / "pvtest-XXXXXX").string();
+  if (mkdtemp(templ.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
+  path_ = templ;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<std::string> ScratchDir::names() const {
+  std::vector<std::string> result;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    result.push_back(entry.path().filename().string());
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+std::vector<uint8_t> encode_jpeg(int width, int height, JpegKind kind,
+                                 const std::vector<uint8_t>& samples, bool progressive) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr errors{};
+  c.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = static_cast<JDIMENSION>(width);
+  c.image_height = static_cast<JDIMENSION>(height);
+  c.input_components = kind == JpegKind::Rgb ? 3 : kind == JpegKind::Grey ? 1 : 4;
+  c.in_color_space = kind == JpegKind::Rgb    ? JCS_RGB
+                     : kind == JpegKind::Grey ? JCS_GRAYSCALE
+                                              : JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 90, TRUE);
+  if (progressive)
+    jpeg_simple_progression(&c);
+  jpeg_start_compress(&c, TRUE);
+  const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(c.input_components);
+  while (c.next_scanline < c.image_height) {
+    auto* row = const_cast<JSAMPLE*>(samples.data() + c.next_scanline * stride);
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  std::vector<uint8_t> bytes(buffer, buffer + size);
+  jpeg_destroy_compress(&c);
+  std::free(buffer);
+  return bytes;
+}
+
+std::vector<uint8_t> pattern(int width, int height, int components) {
+  std::vector<uint8_t> samples;
+  samples.reserve(static_cast<size_t>(width * height * components));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < components; ++c) {
+        samples.push_back(static_cast<uint8_t>((x * 255 / std::max(width - 1, 1) * (c + 1) +
+                                                y * 255 / std::max(height - 1, 1) * (3 - c)) /
+                                               4));
+      }
+    }
+  }
+  return samples;
+}
+
+void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void reset_program_state() {
+  FreeAllocated(current_picture());
+  current_picture() = Picture{};
+  display() = Display{};
+  options() = Options{};
+}
+
+}  // namespace pv::test
