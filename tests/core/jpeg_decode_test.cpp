@@ -1,0 +1,307 @@
+#include "picture/jpeg_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "core/options.h"
+#include "jpeghost/errors.h"
+#include "picture/picture.h"
+#include "picture/picture_io.h"
+#include "picture/progress.h"
+#include "support.h"
+
+namespace pv {
+namespace {
+
+enum class Screen { Colors16, Colors256, TrueColor };
+
+class JpegDecodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::reset_program_state(); }
+  void TearDown() override {
+    fail_allocation_after(-1);
+    test::reset_program_state();
+  }
+
+  static void use_display(Screen screen) {
+    const int16_t bits = screen == Screen::Colors16 ? 4 : screen == Screen::Colors256 ? 8 : 24;
+    display().nPlanes = 1;
+    display().nBitsPixel = bits;
+    display().nColors = colors_of_display(1, bits);
+  }
+
+  std::string make_file(int width, int height, test::JpegKind kind, bool progressive = false) {
+    const int components = kind == test::JpegKind::Rgb ? 3 : kind == test::JpegKind::Grey ? 1 : 4;
+    const auto path = dir.path() / "in.jpg";
+    test::write_file(
+        path, test::encode_jpeg(width, height, kind, test::pattern(width, height, components),
+                                progressive));
+    return path.string();
+  }
+
+  // Decodes with libjpeg directly: the samples the picture must hold.
+  static std::vector<uint8_t> reference(const std::string& file, J_COLOR_SPACE space) {
+    jpeg_decompress_struct d{};
+    jpeg_error_mgr errors{};
+    d.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&d);
+    FILE* f = std::fopen(file.c_str(), "rb");
+    jpeg_stdio_src(&d, f);
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = space;
+    jpeg_start_decompress(&d);
+    const size_t stride = size_t{d.output_width} * static_cast<size_t>(d.output_components);
+    std::vector<uint8_t> samples(stride * d.output_height);
+    while (d.output_scanline < d.output_height) {
+      JSAMPROW row = samples.data() + d.output_scanline * stride;
+      jpeg_read_scanlines(&d, &row, 1);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    std::fclose(f);
+    return samples;
+  }
+
+  test::ScratchDir dir;
+  test::RecordingHost recorder;
+  ScopedHost scoped{recorder};
+};
+
+TEST_F(JpegDecodeTest, GreyFileOnA256ColourDisplayKeepsLevelsWithTheGreyRamp) {
+  use_display(Screen::Colors256);
+  const std::string file = make_file(13, 7, test::JpegKind::Grey);
+  make_DIB(file.c_str(), 1, 1);
+  const Picture& p = current_picture();
+  ASSERT_EQ(p.pDibInfo->bmiHeader.biBitCount, 8);
+  for (int k = 0; k < 256; ++k) {
+    const RGBQUAD q = p.pDibInfo->bmiColors[k];
+    ASSERT_TRUE(q.rgbBlue == k && q.rgbGreen == k && q.rgbRed == k && q.rgbReserved == 0) << k;
+  }
+  const std::vector<uint8_t> grey = reference(file, JCS_GRAYSCALE);
+  for (int y = 0; y < 7; ++y) {
+    for (int x = 0; x < 13; ++x)
+      ASSERT_EQ(p.row(y)[x], grey[size_t(y * 13 + x)]);
+    for (int x = 13; x < 16; ++x)
+      ASSERT_EQ(p.row(y)[x], 0) << "padding";
+  }
+}
+
+TEST_F(JpegDecodeTest, GreyFileInTrueColourGivesEqualTriples) {
+  use_display(Screen::TrueColor);
+  const std::string file = make_file(3, 5, test::JpegKind::Grey);
+  make_DIB(file.c_str(), 1, 1);
+  const Picture& p = current_picture();
+  ASSERT_EQ(p.pDibInfo->bmiHeader.biBitCount, 24);
+  EXPECT_EQ(p.bmWidth, 4);
+  EXPECT_EQ(p.pDibInfo->bmiHeader.biSizeImage, 4u * 3 * 5);
+  const std::vector<uint8_t> grey = reference(file, JCS_GRAYSCALE);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 3; ++x) {
+      for (int c = 0; c < 3; ++c)
+        ASSERT_EQ(p.row(y)[3 * x + c], grey[size_t(y * 3 + x)]);
+    }
+    for (int b = 9; b < 12; ++b)
+      ASSERT_EQ(p.row(y)[b], 0) << "padding";
+  }
+}
+
+TEST_F(JpegDecodeTest, ColourFileInTrueColourIsStoredBlueGreenRedBottomUp) {
+  use_display(Screen::TrueColor);
+  const std::string file = make_file(21, 9, test::JpegKind::Rgb, true);
+  make_DIB(file.c_str(), 1, 1);
+  const Picture& p = current_picture();
+  const std::vector<uint8_t> rgb = reference(file, JCS_RGB);
+  for (int y = 0; y < 9; ++y) {
+    for (int x = 0; x < 21; ++x) {
+      const uint8_t* px = p.row(y) + 3 * x;
+      const size_t at = size_t(y * 21 + x) * 3;
+      ASSERT_EQ(px[0], rgb[at + 2]);
+      ASSERT_EQ(px[1], rgb[at + 1]);
+      ASSERT_EQ(px[2], rgb[at]);
+    }
+  }
+  EXPECT_EQ(p.hpixels.size(), size_t(25) * 9 * 3);
+}
+
+TEST_F(JpegDecodeTest, QuantizedPicturesUseAtMostTheDisplaysColours) {
+  const struct {
+    const char* name;
+    Screen screen;
+    int16_t use_8bit;
+    int colours;
+  } cases[] = {
+      {"16-colour display", Screen::Colors16, 0, 16},
+      {"256-colour display", Screen::Colors256, 0, 256},
+      {"8-bit pictures on true colour", Screen::TrueColor, 1, 256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::reset_program_state();
+    use_display(c.screen);
+    options().Use_8bitBm = c.use_8bit;
+    const std::string file = make_file(40, 30, test::JpegKind::Rgb);
+    make_DIB(file.c_str(), 1, 1);
+    const Picture& p = current_picture();
+    ASSERT_EQ(p.pDibInfo->bmiHeader.biBitCount, 8);
+    std::set<int> used;
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 40; ++x)
+        used.insert(p.row(y)[x]);
+    }
+    EXPECT_LT(*used.rbegin(), c.colours);
+    for (int k = c.colours; k < 256; ++k) {
+      const RGBQUAD q = p.pDibInfo->bmiColors[k];
+      ASSERT_TRUE(q.rgbBlue == 0 && q.rgbGreen == 0 && q.rgbRed == 0) << "entry " << k;
+    }
+  }
+}
+
+TEST_F(JpegDecodeTest, CmykComponentsAreStoredAsRedGreenBlueUnconverted) {
+  use_display(Screen::TrueColor);
+  const std::string file = make_file(6, 4, test::JpegKind::Cmyk);
+  make_DIB(file.c_str(), 1, 1);
+  const Picture& p = current_picture();
+  const std::vector<uint8_t> cmyk = reference(file, JCS_CMYK);
+  for (int y = 0; y < 4; ++y) {
+    for (int x = 0; x < 6; ++x) {
+      const size_t at = size_t(y * 6 + x) * 4;
+      const uint8_t* px = p.row(y) + 3 * x;
+      ASSERT_EQ(px[2], cmyk[at]);
+      ASSERT_EQ(px[1], cmyk[at + 1]);
+      ASSERT_EQ(px[0], cmyk[at + 2]);
+    }
+  }
+
+  // Quantized, the first three rows of the library's map become the table.
+  test::reset_program_state();
+  use_display(Screen::Colors256);
+  make_DIB(file.c_str(), 1, 1);
+  ASSERT_EQ(current_picture().pDibInfo->bmiHeader.biBitCount, 8);
+  const RGBQUAD last = current_picture().pDibInfo->bmiColors[255];
+  EXPECT_TRUE(last.rgbRed == 255 && last.rgbGreen == 255 && last.rgbBlue == 255);
+}
+
+TEST_F(JpegDecodeTest, ProgressShowsPassesOnlyWhenThereIsMoreThanOne) {
+  recorder.name = "a.jpg";
+  use_display(Screen::Colors256);  // two-pass quantization: two passes
+  const std::string file = make_file(16, 64, test::JpegKind::Rgb);
+  make_DIB(file.c_str(), 1, 1);
+  ASSERT_FALSE(recorder.captions.empty());
+  EXPECT_EQ(recorder.captions.front(), "Picvane - a.jpg: Pass 1/2 0%");
+  EXPECT_NE(std::find(recorder.captions.begin(), recorder.captions.end(),
+                      "Picvane - a.jpg: Pass 2/2 50%"),
+            recorder.captions.end());
+  EXPECT_EQ(recorder.polls.size(), recorder.captions.size());
+  EXPECT_EQ(recorder.polls.front(), ClickRule::StopsSlideShowAndBatch);
+  EXPECT_EQ(recorder.runs_ended, 1);
+
+  recorder.captions.clear();
+  test::reset_program_state();
+  use_display(Screen::TrueColor);
+  make_DIB(file.c_str(), 1, 1);
+  ASSERT_FALSE(recorder.captions.empty());
+  EXPECT_EQ(recorder.captions.front(), "Picvane - a.jpg: 0%");
+  for (const std::string& caption : recorder.captions) {
+    EXPECT_EQ(caption.find("Pass"), std::string::npos) << caption;
+  }
+}
+
+TEST(ProgressCaptionTest, PercentIsTruncated) {
+  EXPECT_EQ(progress_caption("x.jpg", 0, 1, 1, 3), "Picvane - x.jpg: 33%");
+  EXPECT_EQ(progress_caption("x.jpg", 1, 3, 2, 3), "Picvane - x.jpg: Pass 2/3 66%");
+  EXPECT_EQ(progress_caption("x.jpg", 0, 0, 5, 0), "Picvane - x.jpg: 0%");
+}
+
+TEST_F(JpegDecodeTest, BadFilesEndTheRunWithTheLibrarysMessage) {
+  const std::vector<uint8_t> good =
+      test::encode_jpeg(8, 8, test::JpegKind::Rgb, test::pattern(8, 8, 3));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* message;
+    size_t warnings;
+  } cases[] = {
+      {"not a JPEG", {'B', 'M', 0, 0, 0, 0}, "Not a JPEG file: starts with 0x42 0x4d\n", 0},
+      {"empty", {}, "Empty input file\n", 0},
+      {"start of image only", {0xff, 0xd8}, "JPEG datastream contains no image\n", 1},
+      {"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 100),
+       "JPEG datastream contains no image\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder.boxes.clear();
+    const auto path = dir.path() / "bad.jpg";
+    test::write_file(path, c.bytes);
+    try {
+      make_DIB(path.c_str(), 1, 1);
+      ADD_FAILURE() << "decoded";
+    } catch (const FatalError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    ASSERT_EQ(recorder.boxes.size(), c.warnings);
+    if (c.warnings > 0) {
+      EXPECT_EQ(recorder.boxes[0].text, "Premature end of JPEG file\n");
+    }
+    test::reset_program_state();
+  }
+  try {
+    make_DIB((dir.path() / "missing.jpg").c_str(), 1, 1);
+    ADD_FAILURE() << "decoded";
+  } catch (const FatalError& e) {
+    EXPECT_STREQ(e.what(), "Could not open file\n");
+  }
+}
+
+TEST_F(JpegDecodeTest, DataCutShortWarnsOnceAndCompletesThePicture) {
+  std::vector<uint8_t> bytes =
+      test::encode_jpeg(64, 64, test::JpegKind::Rgb, test::pattern(64, 64, 3));
+  bytes.resize(bytes.size() * 2 / 3);
+  const auto path = dir.path() / "cut.jpg";
+  test::write_file(path, bytes);
+  make_DIB(path.c_str(), 1, 1);
+  ASSERT_EQ(recorder.boxes.size(), 1u);
+  EXPECT_EQ(recorder.boxes[0].text, "Premature end of JPEG file\n");
+  EXPECT_EQ(recorder.boxes[0].caption, "Picvane Fatal Error");
+  EXPECT_EQ(current_picture().count_rows, 64);
+}
+
+TEST_F(JpegDecodeTest, NoMemoryForThePictureIsFatal) {
+  const std::string file = make_file(8, 8, test::JpegKind::Rgb);
+  for (int64_t block : {0, 1}) {  // header block, then pixel block
+    SCOPED_TRACE(block);
+    fail_allocation_after(block);
+    try {
+      make_DIB(file.c_str(), 1, 1);
+      ADD_FAILURE() << "decoded";
+    } catch (const FatalError& e) {
+      EXPECT_STREQ(e.what(), "There isn't enough available\nmemory to run Picvane.\n");
+    }
+    fail_allocation_after(-1);
+    test::reset_program_state();
+  }
+}
+
+TEST_F(JpegDecodeTest, LoadCompletesAnEightBitPictureWithPaletteAndIndexHeader) {
+  use_display(Screen::Colors256);
+  const std::string file = make_file(10, 3, test::JpegKind::Rgb);
+  static int palettes_made = 0;
+  load_picture('j', file, false, [](const LOGPALETTE& palette) {
+    palettes_made += palette.palNumEntries == 256 ? 1 : 0;
+    return std::unique_ptr<PlatformObject>(std::make_unique<PlatformObject>());
+  });
+  const Picture& p = current_picture();
+  EXPECT_EQ(p.image_loaded, 1);
+  EXPECT_EQ(palettes_made, 1);
+  EXPECT_TRUE(p.hPal);
+  ASSERT_NE(p.pDibInfoPAL, nullptr);
+  EXPECT_EQ(p.pDibInfoPAL->bmiHeader.biWidth, 12);
+  EXPECT_EQ(p.pixels, nullptr);  // unlocked
+}
+
+}  // namespace
+}  // namespace pv
