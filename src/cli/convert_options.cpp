@@ -12,8 +12,8 @@ const char* const kUsage = "usage: picvane-convert [options] INPUT OUTPUT\n";
 const char* const kHelp =
     "Converts a picture the way Picvane opens and saves it.\n"
     "\n"
-    "  -i LETTER             input format: j JPEG (default: from INPUT's extension)\n"
-    "  -f LETTER             output format: b Windows BMP, o OS/2 BMP\n"
+    "  -i LETTER             input format: j JPEG, g GIF (default: from INPUT's extension)\n"
+    "  -f LETTER             output format: b Windows BMP, o OS/2 BMP, g GIF\n"
     "                        (default: from OUTPUT's extension, .bmp is b)\n"
     "  --display-colors N    colours of the display: 16, 256 or true (default true)\n"
     "  --8bit                make 8-bit pictures on a true-colour display\n"
@@ -36,19 +36,14 @@ bool is_letter_of(char c, std::string_view letters) {
 char format_of_extension(const std::string& path) {
   const auto dot = path.find_last_of('.');
   const auto slash = path.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return 0;
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
   std::string ext = path.substr(dot + 1);
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif")
-    return 'j';
-  if (ext == "gif")
-    return 'g';
-  if (ext == "tga")
-    return 't';
-  if (ext == "bmp")
-    return 'b';
+  if (ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif") return 'j';
+  if (ext == "gif") return 'g';
+  if (ext == "tga") return 't';
+  if (ext == "bmp") return 'b';
   return 0;
 }
 
@@ -68,12 +63,10 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
       }
       const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(v[0])));
       if (arg == "-i") {
-        if (!is_letter_of(letter, "jgt"))
-          return fail("unknown input format: " + std::string(v));
+        if (!is_letter_of(letter, "jgt")) return fail("unknown input format: " + std::string(v));
         o.input_format = letter;
       } else {
-        if (!is_letter_of(letter, "jgtbo"))
-          return fail("unknown output format: " + std::string(v));
+        if (!is_letter_of(letter, "jgtbo")) return fail("unknown output format: " + std::string(v));
         o.output_format = letter;
       }
     } else if (arg == "--display-colors") {
@@ -100,8 +93,7 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
       o.temp_file = true;
     } else if (arg == "--temp-dir") {
       const char* v = value();
-      if (v == nullptr || *v == '\0')
-        return fail("--temp-dir needs a directory");
+      if (v == nullptr || *v == '\0') return fail("--temp-dir needs a directory");
       o.temp_dir = v;
     } else if (arg == "--quiet" || arg == "-q") {
       o.quiet = true;
@@ -111,18 +103,13 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
       positional.emplace_back(arg);
     }
   }
-  if (o.help)
-    return ParseResult{o, {}};
-  if (positional.size() != 2)
-    return fail("expected INPUT and OUTPUT");
+  if (o.help) return ParseResult{o, {}};
+  if (positional.size() != 2) return fail("expected INPUT and OUTPUT");
   o.input = positional[0];
   o.output = positional[1];
-  if (o.input_format == 0)
-    o.input_format = format_of_extension(o.input);
-  if (o.input_format == 0)
-    o.input_format = 'j';
-  if (o.output_format == 0)
-    o.output_format = format_of_extension(o.output);
+  if (o.input_format == 0) o.input_format = format_of_extension(o.input);
+  if (o.input_format == 0) o.input_format = 'j';
+  if (o.output_format == 0) o.output_format = format_of_extension(o.output);
   if (o.output_format == 0)
     return fail("cannot tell the output format of " + o.output + "; use -f");
   return ParseResult{o, {}};

@@ -44,8 +44,7 @@ void apply(const pv::cli::ConvertOptions& o) {
 
 int main(int argc, char** argv) {
   const pv::cli::ParseResult parsed = pv::cli::parse_command_line(argc, argv);
-  if (!parsed.options)
-    return usage_error(parsed.error);
+  if (!parsed.options) return usage_error(parsed.error);
   const pv::cli::ConvertOptions& o = *parsed.options;
   if (o.help) {
     std::fputs(pv::cli::kUsage, stdout);
@@ -71,9 +70,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "picvane-convert: cannot create %s\n", o.output.c_str());
       return kExitFatal;
     }
+    if (o.output_format == 'g' && !pv::current_picture().is_8bit()) {
+      return usage_error("a true-colour picture cannot be saved as GIF yet; use --8bit");
+    }
     terminal.set_file_name(o.output);
-    if (!pv::save_picture(o.output_format, handle))
-      return kExitFatal;
+    if (!pv::save_picture(o.output_format, handle)) return kExitFatal;
   } catch (const pv::FatalError& e) {
     terminal.end_of_run();
     std::fprintf(stderr, "picvane-convert: %s", e.what());

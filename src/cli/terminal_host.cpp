@@ -14,8 +14,7 @@ TerminalHost::~TerminalHost() {
 }
 
 void TerminalHost::set_caption(const std::string& text) {
-  if (!show_progress_)
-    return;
+  if (!show_progress_) return;
   std::fprintf(stderr, "\r%s", text.c_str());
   // Blank out the rest of a longer earlier caption.
   for (size_t i = text.size(); i < shown_width_; ++i)
@@ -29,16 +28,14 @@ void TerminalHost::end_of_run() {
 }
 
 void TerminalHost::clear_progress_line() {
-  if (shown_width_ == 0)
-    return;
+  if (shown_width_ == 0) return;
   std::fprintf(stderr, "\r%*s\r", static_cast<int>(shown_width_), "");
   shown_width_ = 0;
 }
 
 void TerminalHost::message_box(const std::string& text, const std::string& /*caption*/,
                                BoxIcon /*icon*/) {
-  if (quiet_)
-    return;
+  if (quiet_) return;
   clear_progress_line();
   std::string line = text;
   while (!line.empty() && line.back() == '\n')

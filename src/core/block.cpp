@@ -14,12 +14,9 @@ struct FailureInjection {
 FailureInjection injection;
 
 bool injected_failure() {
-  if (injection.failing)
-    return true;
-  if (injection.countdown < 0)
-    return false;
-  if (injection.countdown-- > 0)
-    return false;
+  if (injection.failing) return true;
+  if (injection.countdown < 0) return false;
+  if (injection.countdown-- > 0) return false;
   injection.failing = injection.sticky;
   return true;
 }
@@ -31,8 +28,7 @@ void FreeDeleter::operator()(void* p) const noexcept {
 }
 
 void* allocate_raw(size_t bytes, Fill fill) {
-  if (injected_failure())
-    return nullptr;
+  if (injected_failure()) return nullptr;
   // A zero-byte request still yields a distinct, freeable pointer.
   const size_t n = bytes == 0 ? 1 : bytes;
   return fill == Fill::Zero ? std::calloc(n, 1) : std::malloc(n);
@@ -45,8 +41,7 @@ void free_raw(void* p) noexcept {
 Block allocate_block(size_t bytes, Fill fill) {
   Block block;
   block.bytes_.reset(static_cast<uint8_t*>(allocate_raw(bytes, fill)));
-  if (block.bytes_)
-    block.size_ = bytes;
+  if (block.bytes_) block.size_ = bytes;
   return block;
 }
 

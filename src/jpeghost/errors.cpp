@@ -12,8 +12,7 @@ constexpr size_t kMessageBufferSize = 1024;
 
 void error_exit(external_methods_ptr emethods, const char* msgtext) {
   std::string message = format_message(*emethods, msgtext);
-  if (emethods->free_all != nullptr)
-    emethods->free_all(emethods);
+  if (emethods->free_all != nullptr) emethods->free_all(emethods);
   throw FatalError(message);
 }
 
@@ -24,8 +23,7 @@ void trace_message(external_methods_ptr emethods, const char* msgtext) {
 void store_parms(external_methods_ptr emethods, std::initializer_list<int> parms) {
   int i = 0;
   for (int p : parms) {
-    if (i == kMessageParms)
-      break;
+    if (i == kMessageParms) break;
     emethods->message_parm[i++] = static_cast<int16_t>(p);
   }
 }
@@ -56,8 +54,7 @@ std::string escape_percent(const std::string& text) {
   escaped.reserve(text.size());
   for (char c : text) {
     escaped += c;
-    if (c == '%')
-      escaped += '%';
+    if (c == '%') escaped += '%';
   }
   return escaped;
 }
@@ -71,8 +68,7 @@ void raise_error(external_methods_ptr emethods, const char* msgtext,
 
 void raise_trace(external_methods_ptr emethods, int level, const char* msgtext,
                  std::initializer_list<int> parms) {
-  if (emethods->trace_level < level)
-    return;
+  if (emethods->trace_level < level) return;
   store_parms(emethods, parms);
   emethods->trace_message(emethods, msgtext);
 }

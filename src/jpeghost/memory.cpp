@@ -46,16 +46,14 @@ RunMemory run;
 
 void* alloc_small(external_methods_ptr emethods, size_t sizeofobject) {
   void* p = jget_small(sizeofobject);
-  if (p == nullptr)
-    raise_error(emethods, kInsufficientMemory, {kSmallCase});
+  if (p == nullptr) raise_error(emethods, kInsufficientMemory, {kSmallCase});
   run.small_blocks.push_back(p);
   return p;
 }
 
 void* get_large_or_fail(external_methods_ptr emethods, size_t sizeofobject, int which_case) {
   void* p = jget_large(sizeofobject);
-  if (p == nullptr)
-    raise_error(emethods, kInsufficientMemory, {which_case});
+  if (p == nullptr) raise_error(emethods, kInsufficientMemory, {which_case});
   run.large_blocks.push_back(p);
   return p;
 }
@@ -65,8 +63,7 @@ void* alloc_medium(external_methods_ptr emethods, size_t sizeofobject) {
 }
 
 int32_t rows_per_chunk(external_methods_ptr emethods, int32_t samplesperrow) {
-  if (samplesperrow > kMaxChunkBytes)
-    raise_error(emethods, kTooWide);
+  if (samplesperrow > kMaxChunkBytes) raise_error(emethods, kTooWide);
   return kMaxChunkBytes / std::max<int32_t>(samplesperrow, 1);
 }
 
@@ -104,13 +101,11 @@ void alloc_big_arrays(external_methods_ptr emethods, int32_t extra_small_samples
   int64_t space_per_unitheight = 0;
   int64_t maximum_space = total_extra_space;
   for (const auto& a : run.big_arrays) {
-    if (a->mem_buffer != nullptr)
-      continue;
+    if (a->mem_buffer != nullptr) continue;
     space_per_unitheight += int64_t{a->unitheight} * a->samplesperrow;
     maximum_space += int64_t{a->rows_in_array} * a->samplesperrow;
   }
-  if (space_per_unitheight <= 0)
-    return;
+  if (space_per_unitheight <= 0) return;
 
   const int64_t avail_mem = jmem_available(space_per_unitheight + total_extra_space, maximum_space);
   // Every array keeps the same number of units in memory when not all fit.
@@ -120,8 +115,7 @@ void alloc_big_arrays(external_methods_ptr emethods, int32_t extra_small_samples
   }
 
   for (const auto& a : run.big_arrays) {
-    if (a->mem_buffer != nullptr)
-      continue;
+    if (a->mem_buffer != nullptr) continue;
     const int64_t min_units = (int64_t{a->rows_in_array} + a->unitheight - 1) / a->unitheight;
     if (min_units <= max_unitheights) {
       a->rows_in_mem = a->rows_in_array;
@@ -162,8 +156,7 @@ JSAMPARRAY access_big_sarray(external_methods_ptr emethods, big_sarray_ptr ptr, 
   }
   if (start_row < ptr->cur_start_row ||
       start_row + ptr->unitheight > ptr->cur_start_row + ptr->rows_in_mem) {
-    if (!ptr->b_s_open)
-      raise_error(emethods, kControllerMessedUp);
+    if (!ptr->b_s_open) raise_error(emethods, kControllerMessedUp);
     if (ptr->dirty) {
       transfer_rows(ptr, true);
       ptr->dirty = false;
@@ -177,8 +170,7 @@ JSAMPARRAY access_big_sarray(external_methods_ptr emethods, big_sarray_ptr ptr, 
     }
     transfer_rows(ptr, false);
   }
-  if (writable)
-    ptr->dirty = true;
+  if (writable) ptr->dirty = true;
   return ptr->mem_buffer + (start_row - ptr->cur_start_row);
 }
 

@@ -46,24 +46,21 @@ int32_t clamp_to_int32(uint64_t value) {
 // rather than wrapped, so a wrapped size never fakes a full disk.
 int32_t free_disk_space(const std::string& directory) {
   struct statvfs info {};
-  if (statvfs(directory.empty() ? "." : directory.c_str(), &info) != 0)
-    return 0;
+  if (statvfs(directory.empty() ? "." : directory.c_str(), &info) != 0) return 0;
   return clamp_to_int32(uint64_t{info.f_bavail} * info.f_frsize);
 }
 
 std::string select_file_name() {
   const std::string& dir = options().TempPath;
   std::string prefix = dir;
-  if (!prefix.empty() && prefix.back() != '/')
-    prefix += '/';
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   for (;;) {
     ++state.next_file_num;
     char leaf[32];
     std::snprintf(leaf, sizeof leaf, "JPG%03d.TMP", state.next_file_num);
     std::string name = prefix + leaf;
     // An existing file is never touched; its number is skipped.
-    if (access(name.c_str(), F_OK) != 0)
-      return name;
+    if (access(name.c_str(), F_OK) != 0) return name;
   }
 }
 
@@ -76,19 +73,15 @@ void seek_or_fail(const backing_store_struct* info, int32_t file_offset) {
 void read_file_store(backing_store_struct* info, void* buffer_address, int32_t file_offset,
                      int32_t byte_count) {
   seek_or_fail(info, file_offset);
-  if (byte_count > kMaxTransfer)
-    raise_error(state.methods, kChunkTooLarge);
+  if (byte_count > kMaxTransfer) raise_error(state.methods, kChunkTooLarge);
   auto* out = static_cast<uint8_t*>(buffer_address);
   size_t done = 0;
   const auto wanted = static_cast<size_t>(byte_count);
   while (done < wanted) {
     ssize_t n = read(info->handle, out + done, wanted - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      raise_error(state.methods, kReadFailed);
-    if (n == 0)
-      break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) raise_error(state.methods, kReadFailed);
+    if (n == 0) break;
     done += static_cast<size_t>(n);
   }
   // A short read is no error: the part never written reads as zeros.
@@ -102,17 +95,14 @@ void write_file_store(backing_store_struct* info, void* buffer_address, int32_t 
     state.Warned = 1;
   }
   seek_or_fail(info, file_offset);
-  if (byte_count > kMaxTransfer)
-    raise_error(state.methods, kChunkTooLarge);
+  if (byte_count > kMaxTransfer) raise_error(state.methods, kChunkTooLarge);
   const auto* in = static_cast<const uint8_t*>(buffer_address);
   size_t done = 0;
   const auto wanted = static_cast<size_t>(byte_count);
   while (done < wanted) {
     ssize_t n = write(info->handle, in + done, wanted - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      raise_error(state.methods, kWriteFailed);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) raise_error(state.methods, kWriteFailed);
     done += static_cast<size_t>(n);
   }
 }
@@ -129,10 +119,8 @@ bool open_file_store(backing_store_struct* info) {
     std::string name = select_file_name();
     // O_EXCL: a file that appeared since the check is skipped, never reused.
     int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST)
-      continue;
-    if (fd < 0)
-      return false;
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return false;
     info->handle = fd;
     info->temp_name = std::move(name);
     break;
@@ -152,8 +140,7 @@ bool open_file_store(backing_store_struct* info) {
 
 std::string temp_file_name(const std::string& directory, int number) {
   std::string name = directory;
-  if (!name.empty() && name.back() != '/')
-    name += '/';
+  if (!name.empty() && name.back() != '/') name += '/';
   char leaf[32];
   std::snprintf(leaf, sizeof leaf, "JPG%03d.TMP", number);
   return name + leaf;
@@ -165,8 +152,7 @@ int16_t last_temp_file_number() {
 
 void jmem_init(external_methods_ptr emethods) {
   state.methods = emethods;
-  if (options().use_tmpfile != 0)
-    emethods->max_memory_to_use = kTempFileModeBudget;
+  if (options().use_tmpfile != 0) emethods->max_memory_to_use = kTempFileModeBudget;
   state.total_used = 0;
   state.avail_disk_space = free_disk_space(options().TempPath);
   state.Warned = 0;
@@ -192,19 +178,16 @@ void jfree_large(void* object) {
 }
 
 int32_t jmem_available(int64_t /*min_bytes_needed*/, int64_t /*max_bytes_needed*/) {
-  if (options().use_tmpfile != 0)
-    return state.methods->max_memory_to_use - state.total_used;
+  if (options().use_tmpfile != 0) return state.methods->max_memory_to_use - state.total_used;
   // The largest free block the system could hand out: its available memory.
   const long pages = sysconf(_SC_AVPHYS_PAGES);
   const long page_size = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0)
-    return 0;
+  if (pages <= 0 || page_size <= 0) return 0;
   return clamp_to_int32(uint64_t(pages) * uint64_t(page_size));
 }
 
 void jopen_backing_store(backing_store_struct* info, int64_t /*total_bytes_needed*/) {
-  if (!open_file_store(info))
-    raise_error(state.methods, kCreateFailed);
+  if (!open_file_store(info)) raise_error(state.methods, kCreateFailed);
 }
 
 }  // namespace pv

@@ -14,18 +14,16 @@ constexpr const char* kTooLarge = "Image too large for this implementation";
 void output_init(decompress_info_ptr cinfo) {
   Picture& picture = current_picture();
   // Sizes are 16-bit values; larger pictures are refused rather than wrapped.
-  const auto height = static_cast<int16_t>(cinfo->image_height);
-  const auto width = static_cast<int16_t>(cinfo->image_width);
-  if (height <= 0 || width <= 0 || height != cinfo->image_height || width != cinfo->image_width) {
+  if (cinfo->image_height < 0 || cinfo->image_height > INT16_MAX || cinfo->image_width < 0 ||
+      cinfo->image_width > INT16_MAX) {
     raise_error(cinfo->emethods, kTooLarge);
   }
-  picture.bmHeight = height;
-  picture.image_width = width;
+  picture.bmHeight = cinfo->image_height;
+  picture.image_width = cinfo->image_width;
   picture.bmWidth = padded_width(picture.image_width);
 
   picture.hDibInfo = allocate_block(sizeof(BITMAPINFO), Fill::Zero);
-  if (!picture.hDibInfo)
-    raise_error(cinfo->emethods, kNoMemoryMessage);
+  if (!picture.hDibInfo) raise_error(cinfo->emethods, kNoMemoryMessage);
   picture.pDibInfo = reinterpret_cast<BITMAPINFO*>(picture.hDibInfo.data());
 
   const bool eight_bit = eight_bit_rule();
@@ -43,8 +41,7 @@ void output_init(decompress_info_ptr cinfo) {
   const int64_t block_size =
       (int64_t{picture.bmWidth} + 1) * picture.bmHeight * (eight_bit ? 1 : 3);
   picture.hpixels = allocate_block(static_cast<size_t>(block_size), Fill::Zero);
-  if (!picture.hpixels)
-    raise_error(cinfo->emethods, kNoMemoryMessage);
+  if (!picture.hpixels) raise_error(cinfo->emethods, kNoMemoryMessage);
   picture.pixels = picture.hpixels.data();
   picture.count_rows = 0;
 
@@ -57,8 +54,7 @@ void output_init(decompress_info_ptr cinfo) {
 }
 
 void put_color_map(decompress_info_ptr /*cinfo*/, int16_t num_colors, JSAMPARRAY colormap) {
-  if (!eight_bit_rule())
-    return;
+  if (!eight_bit_rule()) return;
   RGBQUAD* table = current_picture().pDibInfo->bmiColors;
   const int n = std::clamp<int>(num_colors, 0, kColorTableEntries);
   for (int k = 0; k < n; ++k) {
@@ -124,8 +120,7 @@ void jselwdisp(decompress_info_ptr cinfo) {
     cinfo->methods->put_pixel_rows = put_demapped_rows;
   }
   // Grey levels go in as they are; with the grey ramp they are the indexes.
-  if (cinfo->out_color_space == CS_GRAYSCALE)
-    cinfo->quantize_colors = 0;
+  if (cinfo->out_color_space == CS_GRAYSCALE) cinfo->quantize_colors = 0;
 }
 
 void put_interleaved_rows(decompress_info_ptr /*cinfo*/, int num_rows, JSAMPARRAY rows,

@@ -38,11 +38,9 @@ void on_error_exit(j_common_ptr library) {
 // The library's warnings are shown as it would show them: the first of a run.
 // Its traces never are, since the trace level is 0.
 void on_emit_message(j_common_ptr library, int msg_level) {
-  if (msg_level >= 0)
-    return;
+  if (msg_level >= 0) return;
   auto* errors = reinterpret_cast<ErrorManager*>(library->err);
-  if (errors->pub.num_warnings++ != 0)
-    return;
+  if (errors->pub.num_warnings++ != 0) return;
   char text[JMSG_LENGTH_MAX];
   errors->pub.format_message(library, text);
   raise_trace(errors->emethods, 0, escape_percent(text).c_str());
@@ -104,8 +102,7 @@ class JpegDecompressor {
     guarded([this, input] { jpeg_stdio_src(&library_, input); });
   }
   ~JpegDecompressor() {
-    if (created_)
-      jpeg_destroy_decompress(&library_);
+    if (created_) jpeg_destroy_decompress(&library_);
   }
   JpegDecompressor(const JpegDecompressor&) = delete;
   JpegDecompressor& operator=(const JpegDecompressor&) = delete;
@@ -161,8 +158,7 @@ class JpegDecompressor {
   // The only frame a library error jumps back into; it holds no objects.
   template <typename Call>
   bool call_library(Call& call) {
-    if (setjmp(errors_.jump) != 0)
-      return false;
+    if (setjmp(errors_.jump) != 0) return false;
     call();
     return true;
   }
@@ -207,10 +203,8 @@ void decode(decompress_info_ptr cinfo, FILE* input) {
 }  // namespace
 
 void d_ui_method_selection(decompress_info_ptr cinfo) {
-  if (cinfo->jpeg_color_space == CS_GRAYSCALE)
-    cinfo->out_color_space = CS_GRAYSCALE;
-  if (cinfo->jpeg_color_space == CS_CMYK)
-    cinfo->out_color_space = CS_CMYK;
+  if (cinfo->jpeg_color_space == CS_GRAYSCALE) cinfo->out_color_space = CS_GRAYSCALE;
+  if (cinfo->jpeg_color_space == CS_CMYK) cinfo->out_color_space = CS_CMYK;
   jselwdisp(cinfo);
 }
 
@@ -222,8 +216,7 @@ void make_DIB(const char* szFileName, int16_t TwoPassQuant, int16_t Dithering) {
   cinfo->two_pass_quantize = TwoPassQuant;
   cinfo->use_dithering = Dithering;
   std::unique_ptr<FILE, FileCloser> input(std::fopen(szFileName, "rb"));
-  if (!input)
-    raise_error(cinfo->emethods, kCouldNotOpen);
+  if (!input) raise_error(cinfo->emethods, kCouldNotOpen);
   cinfo->input_file = input.get();
   cinfo->methods->progress_monitor = progress_monitor;
   decode(cinfo, input.get());

@@ -18,10 +18,8 @@ Display& display() {
 
 int32_t colors_of_display(int16_t nPlanes, int16_t nBitsPixel) {
   const int bits = int{nPlanes} * int{nBitsPixel};
-  if (bits >= 31)
-    return INT32_MAX;
-  if (bits <= 0)
-    return 1;
+  if (bits >= 31) return INT32_MAX;
+  if (bits <= 0) return 1;
   return int32_t{1} << bits;
 }
 
@@ -35,8 +33,7 @@ int32_t padded_width(int32_t image_width) {
 
 LogPalettePtr MAKEDIBPALETTE(const BITMAPINFO* lpInfo) {
   LogPalettePtr palette(static_cast<LOGPALETTE*>(allocate_raw(sizeof(LOGPALETTE), Fill::Zero)));
-  if (!palette)
-    return nullptr;
+  if (!palette) return nullptr;
   palette->palVersion = kPaletteVersion;
   palette->palNumEntries = kColorTableEntries;
   const RGBQUAD* table = color_table(&lpInfo->bmiHeader);
@@ -48,8 +45,7 @@ LogPalettePtr MAKEDIBPALETTE(const BITMAPINFO* lpInfo) {
 
 Block MAKEINDEXHEADER(const BITMAPINFO* lpInfo) {
   Block block = allocate_block(sizeof(BITMAPINFO_INDEXES), Fill::Uninitialised);
-  if (!block)
-    return block;
+  if (!block) return block;
   auto* header = reinterpret_cast<BITMAPINFO_INDEXES*>(block.data());
   std::memcpy(&header->bmiHeader, &lpInfo->bmiHeader, sizeof(BITMAPINFOHEADER));
   for (int k = 0; k < kColorTableEntries; ++k)
@@ -58,8 +54,7 @@ Block MAKEINDEXHEADER(const BITMAPINFO* lpInfo) {
 }
 
 void FreeAllocated(Picture& picture) {
-  if (picture.image_loaded == 0)
-    return;
+  if (picture.image_loaded == 0) return;
   picture.image_loaded = 0;
   const bool eight_bit = picture.is_8bit();
   picture.hDibInfo.reset();

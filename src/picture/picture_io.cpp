@@ -2,33 +2,53 @@
 
 #include "core/options.h"
 #include "formats/bmp/bmp_writer.h"
+#include "formats/gif/gif_view.h"
+#include "formats/gif/gif_writer.h"
 #include "picture/jpeg_decode.h"
 
 namespace pv {
 
+namespace {
+
+// GIF pictures are always 8-bit: the option is forced for the load only,
+// and put back even when the load fails.
+class EightBitForLoad {
+ public:
+  EightBitForLoad() : old_flag_(options().Use_8bitBm) { options().Use_8bitBm = 1; }
+  ~EightBitForLoad() { options().Use_8bitBm = old_flag_; }
+  EightBitForLoad(const EightBitForLoad&) = delete;
+  EightBitForLoad& operator=(const EightBitForLoad&) = delete;
+
+ private:
+  int16_t old_flag_;
+};
+
+}  // namespace
+
 bool can_load(char format) {
-  return format == 'j';
+  return format == 'j' || format == 'g';
 }
 
 bool can_save(char format) {
-  return format == 'b' || format == 'o';
+  return format == 'b' || format == 'o' || format == 'g';
 }
 
 void load_picture(char format, const std::string& file_name, bool preview,
                   PaletteFactory create_palette) {
-  if (!can_load(format))
-    return;
+  if (!can_load(format)) return;
   Picture& picture = current_picture();
   FreeAllocated(picture);
-  if (preview) {
+  if (format == 'g') {
+    EightBitForLoad eight_bit;
+    view_gif(file_name.c_str());
+  } else if (preview) {
     make_DIB(file_name.c_str(), 0, 0);
   } else {
     make_DIB(file_name.c_str(), options().TwoPassQuant, options().Dithering);
   }
   if (picture.is_8bit()) {
     if (create_palette != nullptr) {
-      if (auto palette = MAKEDIBPALETTE(picture.pDibInfo))
-        picture.hPal = create_palette(*palette);
+      if (auto palette = MAKEDIBPALETTE(picture.pDibInfo)) picture.hPal = create_palette(*palette);
     }
     picture.hbmInfo = MAKEINDEXHEADER(picture.pDibInfo);
     picture.pDibInfoPAL = reinterpret_cast<BITMAPINFO_INDEXES*>(picture.hbmInfo.data());
@@ -38,8 +58,11 @@ void load_picture(char format, const std::string& file_name, bool preview,
 }
 
 bool save_picture(char format, int handle) {
-  if (format == 'b' || format == 'o') {
-    return save2bmp(current_picture(), handle, format == 'o' ? 1 : 0);
+  const Picture& picture = current_picture();
+  if (format == 'b' || format == 'o') return save2bmp(picture, handle, format == 'o' ? 1 : 0);
+  if (format == 'g' && picture.is_8bit()) {
+    save2gif(picture, handle);
+    return true;
   }
   return false;
 }

@@ -132,7 +132,9 @@ struct decompress_info_struct {
   int16_t completed_passes;
 };
 
-// libjpeg's decompression defaults, as the system's own engines apply them.
+// libjpeg's compression and decompression defaults, as the system's own
+// engines apply them: among others, a progress monitor that does nothing.
+void j_c_defaults(compress_info_ptr cinfo);
 void j_d_defaults(decompress_info_ptr cinfo, bool standard_buffering);
 
 }  // namespace pv

@@ -31,4 +31,21 @@ class CompressRun {
   external_methods_struct e_methods{};
 };
 
+// A run that couples a reader to a writer: both records share one memory
+// manager, set up on the reader side first.
+class CouplingRun {
+ public:
+  CouplingRun();
+  ~CouplingRun();
+  CouplingRun(const CouplingRun&) = delete;
+  CouplingRun& operator=(const CouplingRun&) = delete;
+
+  compress_info_struct cinfo{};
+  compress_methods_struct c_methods{};
+  external_methods_struct c_emethods{};
+  decompress_info_struct dinfo{};
+  decompress_methods_struct d_methods{};
+  external_methods_struct d_emethods{};
+};
+
 }  // namespace pv

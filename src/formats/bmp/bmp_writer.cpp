@@ -39,8 +39,7 @@ void write_color_table(const BITMAPINFOHEADER& h, bool os2, FILE* stream) {
     std::fputc(table[k].rgbBlue, stream);
     std::fputc(table[k].rgbGreen, stream);
     std::fputc(table[k].rgbRed, stream);
-    if (!os2)
-      std::fputc(0, stream);
+    if (!os2) std::fputc(0, stream);
   }
 }
 
@@ -56,8 +55,7 @@ bool save2bmp(const Picture& picture, int hFile2, int16_t os2) {
   h.busy(true);
   const BITMAPINFOHEADER& header = picture.pDibInfo->bmiHeader;
   uint32_t pixel_offset = kFileHeaderBytes + header.biSize;
-  if (header.biBitCount == 8)
-    pixel_offset += os2 != 0 ? kOs2TableBytes : kWindowsTableBytes;
+  if (header.biBitCount == 8) pixel_offset += os2 != 0 ? kOs2TableBytes : kWindowsTableBytes;
 
   FILE* stream = fdopen(hFile2, "wb");
   if (stream == nullptr) {
@@ -72,8 +70,7 @@ bool save2bmp(const Picture& picture, int hFile2, int16_t os2) {
   putw16(0, stream);
   putdw(pixel_offset, stream);
   write_info_header(header, stream);
-  if (header.biBitCount == 8)
-    write_color_table(header, os2 != 0, stream);
+  if (header.biBitCount == 8) write_color_table(header, os2 != 0, stream);
 
   // A full disk shows up on a write or only when the buffer is flushed at
   // close; either way the user is told the file is incomplete.
@@ -81,8 +78,7 @@ bool save2bmp(const Picture& picture, int hFile2, int16_t os2) {
   const bool flushed = std::fflush(stream) == 0;
   const bool closed = std::fclose(stream) == 0;
   const bool ok = written == header.biSizeImage && flushed && closed;
-  if (!ok)
-    h.message_box(kUnableToWrite, "", BoxIcon::Information);
+  if (!ok) h.message_box(kUnableToWrite, "", BoxIcon::Information);
   h.busy(false);
   return ok;
 }

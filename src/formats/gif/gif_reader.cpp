@@ -1,0 +1,364 @@
+#include "formats/gif/gif_reader.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "jpeghost/errors.h"
+
+namespace pv {
+namespace {
+
+constexpr const char* kNotGif = "Not a GIF file";
+constexpr const char* kPrematureEof = "Premature EOF in GIF file";
+constexpr const char* kTooFewImages = "Too few images in GIF file";
+constexpr const char* kBogusCodesize = "Bogus codesize %d";
+constexpr const char* kPrematureEnd = "Premature end of GIF image";
+constexpr const char* kUnexpectedVersion = "Warning: unexpected GIF version number '%c%c%c'";
+constexpr const char* kNonsquare = "Warning: nonsquare pixels in input";
+constexpr const char* kBogusChar = "Bogus input char 0x%02x, ignoring";
+constexpr const char* kIgnoringExtension = "Ignoring GIF extension block of type 0x%02x";
+constexpr const char* kRanOutOfBits = "Ran out of GIF bits";
+
+constexpr int kMapEntries = 256;
+constexpr int kMaxLzwBits = 12;
+constexpr int kLzwTableSize = 1 << kMaxLzwBits;
+constexpr int kCodeBufSize = 260;  // 2 carried-over bytes, a sub-block, slack
+
+struct GifReaderState {
+  GifRows rows = GifRows::Colors;
+  JSAMPARRAY colormap = nullptr;
+  bool is_interlaced = false;
+
+  uint8_t code_buf[kCodeBufSize] = {};
+  int16_t cur_bit = 0;
+  int16_t last_bit = 0;
+  int16_t last_byte = 0;
+  bool out_of_blocks = false;
+  int16_t input_code_size = 0;
+  int16_t code_size = 0;
+  int16_t clear_code = 0;
+  int16_t end_code = 0;
+  int16_t max_code = 0;
+  int16_t limit_code = 0;
+  bool first_time = true;
+  int16_t oldcode = 0;
+  int16_t firstcode = 0;
+
+  uint16_t* symbol_head = nullptr;
+  uint8_t* symbol_tail = nullptr;
+  uint8_t* symbol_stack = nullptr;
+  uint8_t* sp = nullptr;
+
+  big_sarray_ptr interlaced_image = nullptr;
+  int32_t cur_row_number = 0;
+  int32_t pass2_offset = 0;
+  int32_t pass3_offset = 0;
+  int32_t pass4_offset = 0;
+};
+
+GifReaderState gif;
+
+// Code sizes of 9 to 11 let raw codes exceed the 256-entry map; such an
+// index keeps its low 8 bits, as a byte-wide store would.
+inline uint8_t map_index(int code) {
+  return static_cast<uint8_t>(code);
+}
+
+int ReadByte(compress_info_ptr cinfo) {
+  const int c = std::getc(cinfo->input_file);
+  if (c == EOF) raise_error(cinfo->emethods, kPrematureEof);
+  return c;
+}
+
+void read_exactly(compress_info_ptr cinfo, uint8_t* buf, size_t count) {
+  if (std::fread(buf, 1, count, cinfo->input_file) != count) {
+    raise_error(cinfo->emethods, kPrematureEof);
+  }
+}
+
+int GetDataBlock(compress_info_ptr cinfo, uint8_t* buf) {
+  const int count = ReadByte(cinfo);
+  if (count > 0) read_exactly(cinfo, buf, static_cast<size_t>(count));
+  return count;
+}
+
+void SkipDataBlocks(compress_info_ptr cinfo) {
+  uint8_t buf[256];
+  while (GetDataBlock(cinfo, buf) > 0) {
+  }
+}
+
+void ReadColorMap(compress_info_ptr cinfo, int entries) {
+  for (int i = 0; i < entries; ++i) {
+    uint8_t rgb[3];
+    read_exactly(cinfo, rgb, 3);
+    gif.colormap[0][i] = rgb[0];
+    gif.colormap[1][i] = rgb[1];
+    gif.colormap[2][i] = rgb[2];
+  }
+}
+
+void DoExtension(compress_info_ptr cinfo) {
+  const int label = ReadByte(cinfo);
+  raise_trace(cinfo->emethods, 1, kIgnoringExtension, {label});
+  SkipDataBlocks(cinfo);
+}
+
+void ReInitLZW() {
+  gif.code_size = static_cast<int16_t>(gif.input_code_size + 1);
+  gif.limit_code = static_cast<int16_t>(gif.clear_code * 2);
+  gif.max_code = static_cast<int16_t>(gif.clear_code + 2);
+  gif.sp = gif.symbol_stack;
+}
+
+void InitLZWCode() {
+  gif.last_byte = 2;
+  gif.last_bit = 0;
+  gif.cur_bit = 0;
+  gif.out_of_blocks = false;
+  gif.clear_code = static_cast<int16_t>(1 << gif.input_code_size);
+  gif.end_code = static_cast<int16_t>(gif.clear_code + 1);
+  gif.first_time = true;
+  ReInitLZW();
+}
+
+// Codes are packed least significant bit first across the sub-blocks.
+int GetCode(compress_info_ptr cinfo) {
+  if (gif.cur_bit + gif.code_size > gif.last_bit) {
+    if (gif.out_of_blocks) {
+      raise_trace(cinfo->emethods, 1, kRanOutOfBits);
+      return gif.end_code;
+    }
+    gif.code_buf[0] = gif.code_buf[gif.last_byte - 2];
+    gif.code_buf[1] = gif.code_buf[gif.last_byte - 1];
+    const int count = GetDataBlock(cinfo, gif.code_buf + 2);
+    if (count == 0) {
+      gif.out_of_blocks = true;
+      raise_trace(cinfo->emethods, 1, kRanOutOfBits);
+      return gif.end_code;
+    }
+    gif.cur_bit = static_cast<int16_t>(gif.cur_bit - gif.last_bit + 16);
+    gif.last_byte = static_cast<int16_t>(2 + count);
+    gif.last_bit = static_cast<int16_t>(8 * gif.last_byte);
+  }
+  const int offs = gif.cur_bit >> 3;
+  const uint32_t accum = gif.code_buf[offs] | uint32_t{gif.code_buf[offs + 1]} << 8 |
+                         uint32_t{gif.code_buf[offs + 2]} << 16;
+  const int code = static_cast<int>((accum >> (gif.cur_bit & 7)) & ((1u << gif.code_size) - 1));
+  gif.cur_bit = static_cast<int16_t>(gif.cur_bit + gif.code_size);
+  return code;
+}
+
+int first_code_after_clears(compress_info_ptr cinfo) {
+  int code;
+  do {
+    code = GetCode(cinfo);
+  } while (code == gif.clear_code);
+  gif.oldcode = gif.firstcode = static_cast<int16_t>(code);
+  return code;
+}
+
+// The next pixel's index, or -1 at the end code.
+int LZWReadByte(compress_info_ptr cinfo) {
+  if (gif.first_time) {
+    gif.first_time = false;
+    return first_code_after_clears(cinfo);
+  }
+  if (gif.sp > gif.symbol_stack) return *--gif.sp;
+
+  int code = GetCode(cinfo);
+  if (code == gif.clear_code) {
+    ReInitLZW();
+    return first_code_after_clears(cinfo);
+  }
+  if (code == gif.end_code) {
+    if (!gif.out_of_blocks) SkipDataBlocks(cinfo);
+    return -1;
+  }
+
+  // Corrupt data can chain codes in a loop; the stack bounds the expansion.
+  const uint8_t* const stack_top = gif.symbol_stack + kLzwTableSize;
+  const int incode = code;
+  if (code >= gif.max_code) {
+    *gif.sp++ = map_index(gif.firstcode);
+    code = gif.oldcode;
+  }
+  while (code >= gif.clear_code && gif.sp < stack_top) {
+    *gif.sp++ = gif.symbol_tail[code];
+    code = gif.symbol_head[code];
+  }
+  gif.firstcode = static_cast<int16_t>(code);
+
+  if (gif.max_code < kLzwTableSize) {
+    gif.symbol_head[gif.max_code] = static_cast<uint16_t>(gif.oldcode);
+    gif.symbol_tail[gif.max_code] = map_index(gif.firstcode);
+    ++gif.max_code;
+    if (gif.max_code >= gif.limit_code && gif.code_size < kMaxLzwBits) {
+      ++gif.code_size;
+      gif.limit_code = static_cast<int16_t>(gif.limit_code * 2);
+    }
+  }
+  gif.oldcode = static_cast<int16_t>(incode);
+  return gif.firstcode;
+}
+
+int next_index(compress_info_ptr cinfo) {
+  const int c = LZWReadByte(cinfo);
+  if (c < 0) raise_error(cinfo->emethods, kPrematureEnd);
+  return c;
+}
+
+// Row 0 holds the indexes; for colour rows each is replaced by its colour.
+void expand_in_place(JSAMPARRAY pixel_row, int32_t width) {
+  if (gif.rows == GifRows::Indexes) return;
+  const JSAMPLE* red = gif.colormap[0];
+  const JSAMPLE* green = gif.colormap[1];
+  const JSAMPLE* blue = gif.colormap[2];
+  JSAMPROW out_red = pixel_row[0];
+  JSAMPROW out_green = pixel_row[1];
+  JSAMPROW out_blue = pixel_row[2];
+  for (int32_t x = 0; x < width; ++x) {
+    const JSAMPLE c = out_red[x];
+    out_red[x] = red[c];
+    out_green[x] = green[c];
+    out_blue[x] = blue[c];
+  }
+}
+
+void decode_indexes(compress_info_ptr cinfo, JSAMPROW out) {
+  const int32_t width = cinfo->image_width;
+  for (int32_t x = 0; x < width; ++x)
+    out[x] = map_index(next_index(cinfo));
+}
+
+void get_input_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
+  decode_indexes(cinfo, pixel_row[0]);
+  expand_in_place(pixel_row, cinfo->image_width);
+}
+
+void get_interlaced_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
+  const int32_t n = gif.cur_row_number;
+  int32_t row;
+  switch (n & 7) {
+    case 0:
+      row = n >> 3;
+      break;
+    case 4:
+      row = (n >> 3) + gif.pass2_offset;
+      break;
+    case 2:
+    case 6:
+      row = (n >> 2) + gif.pass3_offset;
+      break;
+    default:
+      row = (n >> 1) + gif.pass4_offset;
+      break;
+  }
+  JSAMPARRAY source =
+      cinfo->emethods->access_big_sarray(cinfo->emethods, gif.interlaced_image, row, false);
+  std::memcpy(pixel_row[0], source[0], static_cast<size_t>(cinfo->image_width));
+  expand_in_place(pixel_row, cinfo->image_width);
+  ++gif.cur_row_number;
+}
+
+// The file stores the passes one after another, so array row r receives the
+// r-th row in file order.
+void load_interlaced_image(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
+  const int32_t height = cinfo->image_height;
+  for (int32_t row = 0; row < height; ++row) {
+    cinfo->methods->progress_monitor(cinfo, row, height);
+    decode_indexes(cinfo, cinfo->emethods->access_big_sarray(cinfo->emethods, gif.interlaced_image,
+                                                             row, true)[0]);
+  }
+  ++cinfo->completed_passes;
+  cinfo->methods->get_input_row = get_interlaced_row;
+  gif.cur_row_number = 0;
+  gif.pass2_offset = (height + 7) / 8;
+  gif.pass3_offset = gif.pass2_offset + (height + 3) / 8;
+  gif.pass4_offset = gif.pass3_offset + (height + 1) / 4;
+  get_interlaced_row(cinfo, pixel_row);
+}
+
+int read_le16(const uint8_t* p) {
+  return p[0] | p[1] << 8;
+}
+
+void input_init(compress_info_ptr cinfo) {
+  external_methods_ptr e = cinfo->emethods;
+  gif.colormap = e->alloc_small_sarray(e, kMapEntries, 3);
+
+  // Header: 6 bytes
+  uint8_t header[6];
+  if (std::fread(header, 1, 6, cinfo->input_file) != 6 || std::memcmp(header, "GIF", 3) != 0) {
+    raise_error(e, kNotGif);
+  }
+  if (std::memcmp(header + 3, "87a", 3) != 0 && std::memcmp(header + 3, "89a", 3) != 0) {
+    raise_trace(e, 1, kUnexpectedVersion, {header[3], header[4], header[5]});
+  }
+
+  // Logical screen descriptor: 7 bytes
+  uint8_t screen[7];
+  read_exactly(cinfo, screen, 7);
+  if (screen[6] != 0 && screen[6] != 49) raise_trace(e, 1, kNonsquare);
+  if ((screen[4] & 0x80) != 0) ReadColorMap(cinfo, 2 << (screen[4] & 7));
+
+  for (;;) {
+    const int c = ReadByte(cinfo);
+    if (c == ';') raise_error(e, kTooFewImages);
+    if (c == '!') {
+      DoExtension(cinfo);
+      continue;
+    }
+    if (c == ',') break;
+    raise_trace(e, 1, kBogusChar, {c});
+  }
+
+  // Image descriptor: 9 bytes
+  uint8_t image[9];
+  read_exactly(cinfo, image, 9);
+  const int32_t width = read_le16(image + 4);
+  const int32_t height = read_le16(image + 6);
+  gif.is_interlaced = (image[8] & 0x40) != 0;
+  if ((image[8] & 0x80) != 0) ReadColorMap(cinfo, 2 << (image[8] & 7));
+
+  gif.input_code_size = static_cast<int16_t>(ReadByte(cinfo));
+  if (gif.input_code_size < 2 || gif.input_code_size > 11) {
+    raise_error(e, kBogusCodesize, {gif.input_code_size});
+  }
+
+  gif.symbol_head = static_cast<uint16_t*>(e->alloc_medium(e, kLzwTableSize * sizeof(uint16_t)));
+  gif.symbol_tail = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
+  gif.symbol_stack = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
+  std::memset(gif.code_buf, 0, sizeof gif.code_buf);
+  InitLZWCode();
+
+  if (gif.is_interlaced) {
+    gif.interlaced_image = e->request_big_sarray(e, width, height, 1);
+    cinfo->methods->get_input_row = load_interlaced_image;
+    ++cinfo->total_passes;
+  }
+
+  cinfo->input_components = 3;
+  cinfo->in_color_space = CS_RGB;
+  cinfo->image_width = width;
+  cinfo->image_height = height;
+  cinfo->data_precision = 8;
+}
+
+void input_term(compress_info_ptr /*cinfo*/) {}
+
+}  // namespace
+
+void jselrgif(compress_info_ptr cinfo, GifRows rows) {
+  gif = GifReaderState{};
+  gif.rows = rows;
+  cinfo->methods->input_init = input_init;
+  cinfo->methods->get_input_row = get_input_row;
+  cinfo->methods->input_term = input_term;
+}
+
+JSAMPARRAY gif_colormap() {
+  return gif.colormap;
+}
+
+}  // namespace pv

@@ -1,0 +1,70 @@
+#include "formats/gif/gif_view.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "core/host.h"
+#include "formats/gif/gif_reader.h"
+#include "jpeghost/errors.h"
+#include "picture/display_writer.h"
+#include "picture/progress.h"
+#include "pipeline/run.h"
+
+namespace pv {
+namespace {
+
+constexpr const char* kCouldNotOpen = "Could not open file";
+constexpr int16_t kFullMap = 256;
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void view_pipegif(compress_info_ptr cinfo, decompress_info_ptr dinfo) {
+  int32_t oldpercent = -1;
+  cinfo->methods->input_init(cinfo);
+  dinfo->image_height = cinfo->image_height;
+  dinfo->image_width = cinfo->image_width;
+  dinfo->methods->output_init(dinfo);
+  dinfo->methods->put_color_map(dinfo, kFullMap, gif_colormap());
+
+  cinfo->input_components = 3;
+  external_methods_ptr e = cinfo->emethods;
+  JSAMPARRAY pixel_row = e->alloc_small_sarray(e, cinfo->image_width, cinfo->input_components);
+  e->alloc_big_arrays(e, 0, 0, 0);
+
+  const int32_t height = dinfo->image_height;
+  for (int32_t row = 0; row < height; ++row) {
+    const auto percent = static_cast<int32_t>(int64_t{row} * 100 / height);
+    if (percent != oldpercent) {
+      oldpercent = percent;
+      dinfo->methods->progress_monitor(dinfo, row, height);
+    }
+    cinfo->methods->get_input_row(cinfo, pixel_row);
+    dinfo->methods->put_pixel_rows(dinfo, 1, &pixel_row);
+  }
+  cinfo->methods->input_term(cinfo);
+  dinfo->methods->output_term(dinfo);
+  ++cinfo->completed_passes;
+}
+
+void view_gif(const char* filename) {
+  CouplingRun run;
+  j_c_defaults(&run.cinfo);
+  j_d_defaults(&run.dinfo, true);
+  std::unique_ptr<FILE, FileCloser> input(std::fopen(filename, "rb"));
+  if (!input) raise_error(run.cinfo.emethods, kCouldNotOpen);
+  run.cinfo.input_file = input.get();
+  run.dinfo.methods->progress_monitor = win_progress_monitor;
+  run.dinfo.total_passes = 0;
+  run.dinfo.completed_passes = 0;
+  jselrgif(&run.cinfo, GifRows::Indexes);
+  jselwdisp(&run.dinfo);
+  view_pipegif(&run.cinfo, &run.dinfo);
+  input.reset();
+  host().end_of_run();
+}
+
+}  // namespace pv

@@ -1,0 +1,309 @@
+#include "formats/gif/gif_writer.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/host.h"
+#include "jpeghost/errors.h"
+#include "picture/picture.h"
+#include "pipeline/run.h"
+
+namespace pv {
+namespace {
+
+constexpr const char* kBadColorSpace = "GIF output must be grayscale or RGB";
+constexpr const char* kConfused = "GIF output got confused";
+constexpr const char* kTooManyColors = "GIF can only handle 256 colors";
+constexpr const char* kWriteError = "Output file write error";
+
+constexpr int kMaxBits = 12;
+constexpr int kMaxCodes = 1 << kMaxBits;  // 4096
+constexpr int kHashSize = 5003;           // a prime somewhat above 4096
+constexpr int kMaxPacket = 255;
+
+struct GifEncoderState {
+  decompress_info_ptr dcinfo = nullptr;
+  int16_t n_bits = 0;
+  int16_t maxcode = 0;
+  int16_t init_bits = 0;
+  int16_t ClearCode = 0;
+  int16_t EOFCode = 0;
+  int16_t free_code = 0;
+  int16_t* hash_code = nullptr;
+  int16_t* hash_prefix = nullptr;
+  uint8_t* hash_suffix = nullptr;
+  int16_t waiting_code = 0;
+  bool first_byte = true;
+  uint32_t cur_accum = 0;
+  int16_t cur_bits = 0;
+  uint8_t packetbuf[kMaxPacket + 1] = {};
+  int16_t bytesinpkt = 0;
+};
+
+GifEncoderState enc;
+
+FILE* out_file() {
+  return enc.dcinfo->output_file;
+}
+
+void flush_packet() {
+  if (enc.bytesinpkt <= 0) return;
+  enc.packetbuf[0] = static_cast<uint8_t>(enc.bytesinpkt);
+  const auto length = static_cast<size_t>(enc.bytesinpkt + 1);
+  if (std::fwrite(enc.packetbuf, 1, length, out_file()) != length) {
+    raise_error(enc.dcinfo->emethods, kWriteError);
+  }
+  enc.bytesinpkt = 0;
+}
+
+void append_byte(uint8_t byte) {
+  enc.packetbuf[++enc.bytesinpkt] = byte;
+  if (enc.bytesinpkt >= kMaxPacket) flush_packet();
+}
+
+void output(int code) {
+  enc.cur_accum |= static_cast<uint32_t>(code) << enc.cur_bits;
+  enc.cur_bits = static_cast<int16_t>(enc.cur_bits + enc.n_bits);
+  while (enc.cur_bits >= 8) {
+    append_byte(static_cast<uint8_t>(enc.cur_accum & 0xff));
+    enc.cur_accum >>= 8;
+    enc.cur_bits = static_cast<int16_t>(enc.cur_bits - 8);
+  }
+  // Widen after the emission, where a decoder widens too.
+  if (enc.free_code > enc.maxcode) {
+    ++enc.n_bits;
+    enc.maxcode =
+        enc.n_bits == kMaxBits ? int16_t{kMaxCodes} : static_cast<int16_t>((1 << enc.n_bits) - 1);
+  }
+}
+
+void clear_hash() {
+  std::memset(enc.hash_code, 0, kHashSize * sizeof(int16_t));
+}
+
+void clear_block() {
+  clear_hash();
+  enc.free_code = static_cast<int16_t>(enc.ClearCode + 2);
+  output(enc.ClearCode);
+  enc.n_bits = enc.init_bits;
+  enc.maxcode = static_cast<int16_t>((1 << enc.n_bits) - 1);
+}
+
+void compress_init(int i_bits) {
+  enc.init_bits = enc.n_bits = static_cast<int16_t>(i_bits);
+  enc.maxcode = static_cast<int16_t>((1 << enc.n_bits) - 1);
+  enc.ClearCode = static_cast<int16_t>(1 << (enc.init_bits - 1));
+  enc.EOFCode = static_cast<int16_t>(enc.ClearCode + 1);
+  enc.free_code = static_cast<int16_t>(enc.ClearCode + 2);
+  enc.first_byte = true;
+  enc.bytesinpkt = 0;
+  enc.cur_accum = 0;
+  enc.cur_bits = 0;
+  clear_hash();
+  output(enc.ClearCode);
+}
+
+inline bool slot_holds(int i, int prefix, int suffix) {
+  return enc.hash_prefix[i] == prefix && enc.hash_suffix[i] == suffix;
+}
+
+void compress_byte(int c) {
+  if (enc.first_byte) {
+    enc.waiting_code = static_cast<int16_t>(c);
+    enc.first_byte = false;
+    return;
+  }
+  int i = c * 16 + enc.waiting_code;
+  if (i >= kHashSize) i -= kHashSize;
+  if (enc.hash_code[i] != 0) {
+    if (slot_holds(i, enc.waiting_code, c)) {
+      enc.waiting_code = enc.hash_code[i];
+      return;
+    }
+    const int step = i == 0 ? 1 : kHashSize - i;
+    for (;;) {
+      i -= step;
+      if (i < 0) i += kHashSize;
+      if (enc.hash_code[i] == 0) break;
+      if (slot_holds(i, enc.waiting_code, c)) {
+        enc.waiting_code = enc.hash_code[i];
+        return;
+      }
+    }
+  }
+  output(enc.waiting_code);
+  if (enc.free_code < kMaxCodes) {
+    enc.hash_code[i] = enc.free_code++;
+    enc.hash_prefix[i] = enc.waiting_code;
+    enc.hash_suffix[i] = static_cast<uint8_t>(c);
+  } else {
+    clear_block();
+  }
+  enc.waiting_code = static_cast<int16_t>(c);
+}
+
+void compress_term() {
+  if (!enc.first_byte) output(enc.waiting_code);
+  output(enc.EOFCode);
+  if (enc.cur_bits > 0) append_byte(static_cast<uint8_t>(enc.cur_accum & 0xff));
+  flush_packet();
+}
+
+void put_word(unsigned w) {
+  std::fputc(static_cast<int>(w & 0xff), out_file());
+  std::fputc(static_cast<int>((w >> 8) & 0xff), out_file());
+}
+
+void put_3bytes(int val) {
+  for (int k = 0; k < 3; ++k)
+    std::fputc(val, out_file());
+}
+
+// `colormap` null: the grey ramp of an unquantized grey image.
+void emit_header(int num_colors, JSAMPARRAY colormap) {
+  decompress_info_ptr cinfo = enc.dcinfo;
+  if (num_colors > 256) raise_error(cinfo->emethods, kTooManyColors);
+  int bits_per_pixel = 1;
+  while (num_colors > (1 << bits_per_pixel))
+    ++bits_per_pixel;
+  const int color_map_size = 1 << bits_per_pixel;
+  const int init_code_size = bits_per_pixel <= 1 ? 2 : bits_per_pixel;
+  const int shift = cinfo->data_precision - 8;
+
+  std::fputs("GIF87a", out_file());
+  put_word(static_cast<unsigned>(cinfo->image_width));
+  put_word(static_cast<unsigned>(cinfo->image_height));
+  std::fputc(0x80 | ((bits_per_pixel - 1) << 4) | (bits_per_pixel - 1), out_file());
+  std::fputc(0, out_file());  // background colour index
+  std::fputc(0, out_file());  // aspect ratio
+  for (int i = 0; i < color_map_size; ++i) {
+    if (i >= num_colors) {
+      put_3bytes(0);
+    } else if (colormap == nullptr) {
+      put_3bytes(i);
+    } else if (cinfo->out_color_space == CS_RGB) {
+      std::fputc(colormap[0][i] >> shift, out_file());
+      std::fputc(colormap[1][i] >> shift, out_file());
+      std::fputc(colormap[2][i] >> shift, out_file());
+    } else {
+      put_3bytes(colormap[0][i] >> shift);
+    }
+  }
+  std::fputc(',', out_file());
+  put_word(0);
+  put_word(0);
+  put_word(static_cast<unsigned>(cinfo->image_width));
+  put_word(static_cast<unsigned>(cinfo->image_height));
+  std::fputc(0, out_file());  // no local table, not interlaced
+  std::fputc(init_code_size, out_file());
+  compress_init(init_code_size + 1);
+}
+
+void output_init2(decompress_info_ptr cinfo) {
+  enc = GifEncoderState{};
+  enc.dcinfo = cinfo;
+  external_methods_ptr e = cinfo->emethods;
+  enc.hash_code = static_cast<int16_t*>(e->alloc_medium(e, kHashSize * sizeof(int16_t)));
+  enc.hash_prefix = static_cast<int16_t*>(e->alloc_medium(e, kHashSize * sizeof(int16_t)));
+  enc.hash_suffix = static_cast<uint8_t*>(e->alloc_medium(e, kHashSize));
+}
+
+void output_init(decompress_info_ptr cinfo) {
+  if (cinfo->final_out_comps != 1) raise_error(cinfo->emethods, kConfused);
+  output_init2(cinfo);
+  if (cinfo->quantize_colors == 0) emit_header(256, nullptr);
+}
+
+void put_color_map(decompress_info_ptr /*cinfo*/, int16_t num_colors, JSAMPARRAY colormap) {
+  emit_header(num_colors, colormap);
+}
+
+void put_pixel_rows(decompress_info_ptr cinfo, int16_t num_rows, JSAMPIMAGE pixel_data) {
+  const int32_t width = cinfo->image_width;
+  for (int r = 0; r < num_rows; ++r) {
+    const JSAMPLE* row = pixel_data[0][r];
+    for (int32_t x = 0; x < width; ++x)
+      compress_byte(row[x]);
+  }
+}
+
+void output_term(decompress_info_ptr cinfo) {
+  compress_term();
+  std::fputc(0, out_file());    // block terminator
+  std::fputc(';', out_file());  // trailer
+  if (std::fflush(out_file()) != 0 || std::ferror(out_file()) != 0) {
+    raise_error(cinfo->emethods, kWriteError);
+  }
+}
+
+void put_pixel_rows2(const Picture& picture) {
+  const int32_t width = picture.image_width;
+  for (int32_t y = 0; y < picture.bmHeight; ++y) {
+    const uint8_t* row = picture.row(y);
+    for (int32_t x = 0; x < width; ++x)
+      compress_byte(row[x]);
+  }
+}
+
+struct FileCloser {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+
+class BusyCursor {
+ public:
+  BusyCursor() { host().busy(true); }
+  ~BusyCursor() { host().busy(false); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
+void jselwgif(decompress_info_ptr cinfo) {
+  cinfo->methods->output_init = output_init;
+  cinfo->methods->put_color_map = put_color_map;
+  cinfo->methods->put_pixel_rows = put_pixel_rows;
+  cinfo->methods->output_term = output_term;
+  if (cinfo->out_color_space != CS_GRAYSCALE && cinfo->out_color_space != CS_RGB) {
+    raise_error(cinfo->emethods, kBadColorSpace);
+  }
+  if (cinfo->out_color_space == CS_RGB || cinfo->data_precision > 8) {
+    cinfo->quantize_colors = 1;
+    if (cinfo->desired_number_of_colors > 256) cinfo->desired_number_of_colors = 256;
+  }
+}
+
+void save2gif(const Picture& picture, int hFile2) {
+  BusyCursor busy;
+  std::unique_ptr<FILE, FileCloser> stream(fdopen(hFile2, "wb"));
+  DecompressRun run;
+  if (!stream) {
+    close(hFile2);
+    raise_error(&run.e_methods, kWriteError);
+  }
+  decompress_info_ptr cinfo = &run.cinfo;
+  j_d_defaults(cinfo, true);
+  cinfo->image_width = picture.image_width;
+  cinfo->image_height = picture.bmHeight;
+  cinfo->data_precision = 8;
+  cinfo->out_color_space = CS_RGB;
+  cinfo->output_file = stream.get();
+  output_init2(cinfo);
+
+  external_methods_ptr e = cinfo->emethods;
+  JSAMPARRAY colormap = e->alloc_small_sarray(e, 256, 3);
+  const RGBQUAD* table = color_table(&picture.pDibInfo->bmiHeader);
+  for (int i = 0; i < 256; ++i) {
+    colormap[0][i] = table[i].rgbRed;
+    colormap[1][i] = table[i].rgbGreen;
+    colormap[2][i] = table[i].rgbBlue;
+  }
+  emit_header(256, colormap);
+  put_pixel_rows2(picture);
+  output_term(cinfo);
+}
+
+}  // namespace pv
