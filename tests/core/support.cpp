@@ -19,8 +19,7 @@ namespace pv::test {
 
 ScratchDir::ScratchDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "pvtest-XXXXXX").string();
-  if (mkdtemp(templ.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
+  if (mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = templ;
 }
 
@@ -55,8 +54,7 @@ std::vector<uint8_t> encode_jpeg(int width, int height, JpegKind kind,
                                               : JCS_CMYK;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 90, TRUE);
-  if (progressive)
-    jpeg_simple_progression(&c);
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
   const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(c.input_components);
   while (c.next_scanline < c.image_height) {

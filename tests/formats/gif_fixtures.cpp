@@ -1,0 +1,107 @@
+#include "gif_fixtures.h"
+
+#include <algorithm>
+#include <string>
+
+namespace pv::test {
+
+std::vector<uint8_t> pack_codes(const std::vector<Code>& codes) {
+  std::vector<uint8_t> bytes;
+  uint32_t accum = 0;
+  int bits = 0;
+  for (const Code& c : codes) {
+    accum |= static_cast<uint32_t>(c.value) << bits;
+    bits += c.width;
+    while (bits >= 8) {
+      bytes.push_back(static_cast<uint8_t>(accum & 0xff));
+      accum >>= 8;
+      bits -= 8;
+    }
+  }
+  if (bits > 0) bytes.push_back(static_cast<uint8_t>(accum & 0xff));
+  return bytes;
+}
+
+std::vector<Code> literal_codes(const std::vector<uint8_t>& indexes, int min_code_size,
+                                bool end_code) {
+  const int clear = 1 << min_code_size;
+  const int width = min_code_size + 1;
+  // After a clear the decoder adds a code per code read but the first; the
+  // width grows once the next code would reach 2^width.
+  const size_t per_clear = static_cast<size_t>((1 << width) - (clear + 2));
+  std::vector<Code> codes;
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    if (i % per_clear == 0) codes.push_back({clear, width});
+    codes.push_back({indexes[i], width});
+  }
+  if (end_code) codes.push_back({clear + 1, width});
+  return codes;
+}
+
+std::vector<uint8_t> sub_blocks(const std::vector<uint8_t>& data, size_t block) {
+  std::vector<uint8_t> out;
+  for (size_t at = 0; at < data.size(); at += block) {
+    const size_t n = std::min(block, data.size() - at);
+    out.push_back(static_cast<uint8_t>(n));
+    out.insert(out.end(), data.begin() + static_cast<long>(at),
+               data.begin() + static_cast<long>(at + n));
+  }
+  out.push_back(0);
+  return out;
+}
+
+namespace {
+
+int size_bits(const std::vector<uint8_t>& table) {
+  int n = 0;
+  while ((2 << n) * 3 < static_cast<int>(table.size()))
+    ++n;
+  return n;
+}
+
+void put16(std::vector<uint8_t>& out, int v) {
+  out.push_back(static_cast<uint8_t>(v & 0xff));
+  out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+}  // namespace
+
+std::vector<uint8_t> build_gif(const GifSpec& spec) {
+  const std::string signature = std::string("GIF") + spec.version;
+  std::vector<uint8_t> out(signature.begin(), signature.end());
+  put16(out, spec.width);
+  put16(out, spec.height);
+  out.push_back(spec.global_table.empty()
+                    ? 0
+                    : static_cast<uint8_t>(0x80 | 0x70 | size_bits(spec.global_table)));
+  out.push_back(0);  // background
+  out.push_back(0);  // aspect
+  out.insert(out.end(), spec.global_table.begin(), spec.global_table.end());
+  out.insert(out.end(), spec.before_image.begin(), spec.before_image.end());
+  out.push_back(',');
+  put16(out, 0);
+  put16(out, 0);
+  put16(out, spec.width);
+  put16(out, spec.height);
+  uint8_t flags = spec.interlaced ? 0x40 : 0;
+  if (!spec.local_table.empty()) flags |= static_cast<uint8_t>(0x80 | size_bits(spec.local_table));
+  out.push_back(flags);
+  out.insert(out.end(), spec.local_table.begin(), spec.local_table.end());
+  out.push_back(static_cast<uint8_t>(spec.min_code_size));
+  const std::vector<uint8_t> blocks = spec.data_as_is ? spec.data : sub_blocks(spec.data);
+  out.insert(out.end(), blocks.begin(), blocks.end());
+  out.push_back(';');
+  return out;
+}
+
+std::vector<uint8_t> color_table(int entries, int offset) {
+  std::vector<uint8_t> table;
+  for (int i = 0; i < entries; ++i) {
+    table.push_back(static_cast<uint8_t>(i + offset));
+    table.push_back(static_cast<uint8_t>(255 - i));
+    table.push_back(static_cast<uint8_t>(i / 2));
+  }
+  return table;
+}
+
+}  // namespace pv::test
