@@ -1,0 +1,71 @@
+#pragma once
+// A session on the headless backend with one application window class whose
+// procedure records every message and can be given extra behaviour.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/headless/headless_backend.h"
+#include "platform/input.h"
+#include "platform/session.h"
+#include "platform/win_api.h"
+
+namespace pv::win::testing {
+
+struct Received {
+  HWND hwnd;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
+
+class LayerTest : public ::testing::Test {
+ protected:
+  explicit LayerTest(DisplayDepth depth = DisplayDepth::TrueColor) : backend(depth) {
+    WNDCLASS window_class;
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = [this](HWND hwnd, UINT message, WPARAM wParam,
+                                      LPARAM lParam) -> LRESULT {
+      received.push_back(Received{hwnd, message, wParam, lParam});
+      if (on_message) {
+        if (auto result = on_message(hwnd, message, wParam, lParam)) {
+          return *result;
+        }
+      }
+      return DefWindowProc(hwnd, message, wParam, lParam);
+    };
+    window_class.hCursor = LoadCursor(HINSTANCE{}, IDC_ARROW);
+    window_class.hbrBackground = GetStockObject(BLACK_BRUSH);
+    window_class.lpszClassName = "Test Window";
+    RegisterClass(window_class);
+  }
+
+  HWND create_main(int width = 400, int height = 300, DWORD style = WS_OVERLAPPEDWINDOW,
+                   HMENU menu = HMENU{}) {
+    HWND hwnd = CreateWindow("test window", "Test", style, CW_USEDEFAULT, CW_USEDEFAULT, width,
+                             height, HWND{}, menu, session.instance(), nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    return hwnd;
+  }
+
+  std::vector<Received> messages_of(UINT message) const {
+    std::vector<Received> found;
+    for (const Received& r : received) {
+      if (r.message == message) {
+        found.push_back(r);
+      }
+    }
+    return found;
+  }
+
+  HeadlessBackend backend;
+  Session session{backend};
+  std::vector<Received> received;
+  // Handles a message itself when it returns a value; otherwise the default
+  // processing runs.
+  std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)> on_message;
+};
+
+}  // namespace pv::win::testing
