@@ -197,9 +197,9 @@ TEST_P(PaintTest, ScanLineBandDrawsOnlyTheRowsHandedOver) {
 
 INSTANTIATE_TEST_SUITE_P(Displays, PaintTest,
                          ::testing::Values(DisplayDepth::TrueColor, DisplayDepth::Colors256),
-                         [](const auto& info) {
-                           return std::string(info.param == DisplayDepth::TrueColor ? "TrueColor"
-                                                                                    : "Colors256");
+                         [](const auto& row) {
+                           return std::string(row.param == DisplayDepth::TrueColor ? "TrueColor"
+                                                                                   : "Colors256");
                          });
 
 class PaletteDeviceTest : public LayerTest {

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, MenuWrapTest,
                                            MenuWrapCase{"help_wraps", 26, 2},
                                            MenuWrapCase{"two_lines_just_fit", 15, 2},
                                            MenuWrapCase{"three_lines", 14, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(WindowGeometryTest, MinimisingGivesAnIconicSizeAndRestoringTheSizeSetMeanwhile) {
   HWND hwnd = create_main(400, 300);
