@@ -77,6 +77,13 @@ void press_enter(HWND dialog) {
   PostMessage(dialog, WM_COMMAND, IDOK, make_long(GetDlgItem(dialog, IDOK).value, BN_CLICKED));
 }
 
+void press_escape(HWND dialog) {
+  if (enabled_window(dialog) != nullptr) {
+    PostMessage(dialog, WM_COMMAND, IDCANCEL,
+                make_long(GetDlgItem(dialog, IDCANCEL).value, BN_CLICKED));
+  }
+}
+
 bool choose_menu_command(HWND hwnd, UINT id) {
   System* system = detail::current();
   const Window* window = enabled_window(hwnd);

@@ -24,6 +24,8 @@ void scroll(HWND control, WPARAM code, int thumb_pos = 0);
 void scroll_window(HWND hwnd, int bar, WPARAM code, int thumb_pos = 0);
 // The Enter key in a dialog: the default push button, or OK without one.
 void press_enter(HWND dialog);
+// The Escape key in a dialog: Cancel, whether or not it has such a button.
+void press_escape(HWND dialog);
 
 // Windows. Mouse positions are in client coordinates.
 // Returns false when the item does not exist, is greyed or the window is

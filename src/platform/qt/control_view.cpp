@@ -1,0 +1,243 @@
+// Dialog controls as Qt widgets: labels, push buttons, check boxes, radio
+// buttons, group boxes, line edits, list boxes and scroll bars. The control's
+// text, check, entries and position stay in the layer; the widget shows them
+// and reports clicks, typing, selections and scrolling.
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/input.h"
+#include "platform/qt/scroll_bar.h"
+#include "platform/qt/views.h"
+#include "platform/session.h"
+#include "platform/win_constants.h"
+
+namespace pv::win::qt {
+namespace {
+
+// A label shows "&x" as the mnemonic x and "&&" as "&".
+QString label_text(const std::string& text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) {
+      ++i;
+    }
+    shown += text[i];
+  }
+  return QString::fromStdString(shown);
+}
+
+bool takes_focus(const Window& window) {
+  if ((window.style & WS_TABSTOP) != 0) {
+    return true;
+  }
+  switch (window.kind) {
+    case WindowKind::Edit:
+    case WindowKind::ListBox:
+      return true;
+    case WindowKind::Button:
+      return (window.style & BS_TYPEMASK) != BS_GROUPBOX;
+    default:
+      return false;
+  }
+}
+
+class ControlView final : public View {
+ public:
+  ControlView(const Window& window, QWidget* parent) : hwnd_(window.handle) {
+    widget_ = make_widget(window, parent);
+    widget_->setFocusPolicy(takes_focus(window) ? Qt::StrongFocus : Qt::NoFocus);
+    apply(window, WindowChange::ControlState);
+  }
+  ~ControlView() override {
+    if (widget_ != nullptr) {
+      // Its signals reach into this view, which is going now.
+      QObject::disconnect(widget_, nullptr, nullptr, nullptr);
+      widget_->hide();
+      widget_->deleteLater();
+    }
+  }
+
+  QWidget* widget() const override { return widget_; }
+
+  void sync(const Window& window, WindowChange change) override {
+    apply(window, change);
+    if (change == WindowChange::Focus) {
+      widget_->setFocus();
+    }
+  }
+
+ private:
+  QWidget* make_widget(const Window& window, QWidget* parent) {
+    const QString text = QString::fromStdString(window.text);
+    const HWND hwnd = hwnd_;
+    switch (window.kind) {
+      case WindowKind::Button:
+        return make_button(window, parent);
+      case WindowKind::Edit: {
+        auto* edit = new QLineEdit(text, parent);
+        edit->setFrame((window.style & WS_BORDER) != 0);
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [hwnd](const QString& typed) {
+          input::type_text(hwnd, typed.toStdString());
+        });
+        return edit;
+      }
+      case WindowKind::ListBox: {
+        list_ = new QListWidget(parent);
+        list_->setSelectionMode((window.style & LBS_MULTIPLESEL) != 0
+                                    ? QAbstractItemView::MultiSelection
+                                    : QAbstractItemView::SingleSelection);
+        list_->setVerticalScrollBarPolicy(
+            (window.style & WS_VSCROLL) != 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        // A press, a key or a toggle changed Qt's selection: that is the
+        // user's click on the current entry.
+        QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this, hwnd] {
+          if (!showing_ && list_->currentRow() >= 0) {
+            input::select_entry(hwnd, list_->currentRow());
+          }
+        });
+        QObject::connect(list_, &QListWidget::itemDoubleClicked, list_,
+                         [this, hwnd](QListWidgetItem* item) {
+                           input::double_click_entry(hwnd, list_->row(item));
+                         });
+        return list_;
+      }
+      case WindowKind::ScrollBar:
+        bar_ = new ScrollBar((window.style & SBS_VERT) != 0 ? Qt::Vertical : Qt::Horizontal, parent,
+                             [hwnd](WPARAM code, int pos) { input::scroll(hwnd, code, pos); },
+                             [hwnd] {
+                               const Window* w = find_window(hwnd);
+                               return w == nullptr ? ScrollBarState{} : w->control.bar;
+                             });
+        return bar_;
+      default: {
+        auto* label = new QLabel(label_text(window.text), parent);
+        const DWORD align = window.style & (SS_CENTER | SS_RIGHT);
+        label->setAlignment((align == SS_CENTER  ? Qt::AlignHCenter
+                             : align == SS_RIGHT ? Qt::AlignRight
+                                                 : Qt::AlignLeft) |
+                            Qt::AlignTop);
+        return label;
+      }
+    }
+  }
+
+  QWidget* make_button(const Window& window, QWidget* parent) {
+    const QString text = QString::fromStdString(window.text);
+    const DWORD type = window.style & BS_TYPEMASK;
+    if (type == BS_GROUPBOX) {
+      auto* group = new QGroupBox(label_text(window.text), parent);
+      // Behind the controls it frames, whatever their order.
+      group->lower();
+      return group;
+    }
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX) {
+      button_ = new QCheckBox(text, parent);
+    } else if (type == BS_RADIOBUTTON) {
+      auto* radio = new QRadioButton(text, parent);
+      // The dialog procedure checks radio buttons itself.
+      radio->setAutoExclusive(false);
+      button_ = radio;
+    } else {
+      auto* push = new QPushButton(text, parent);
+      push->setAutoDefault(false);
+      push->setDefault(type == BS_DEFPUSHBUTTON);
+      button_ = push;
+    }
+    const HWND hwnd = hwnd_;
+    QObject::connect(button_, &QAbstractButton::clicked, button_, [this, hwnd] {
+      input::click(hwnd);
+      // Qt has toggled the box already; it shows the layer's check until
+      // the click is dispatched.
+      if (const Window* shown = find_window(hwnd)) {
+        button_->setChecked(shown->control.check != 0);
+      }
+    });
+    return button_;
+  }
+
+  void apply(const Window& window, WindowChange change) {
+    const QRect place(window.rect.left, window.rect.top, window.rect.right - window.rect.left,
+                      window.rect.bottom - window.rect.top);
+    if (widget_->geometry() != place) {
+      widget_->setGeometry(place);
+    }
+    widget_->setEnabled(window.enabled);
+    widget_->setVisible(window.visible);
+    show_text(window);
+    if (button_ != nullptr && button_->isCheckable()) {
+      button_->setChecked(window.control.check != 0);
+    }
+    if (list_ != nullptr) {
+      show_entries(window.control);
+    }
+    if (bar_ != nullptr) {
+      bar_->show_state(window.control.bar);
+    }
+    auto* edit = qobject_cast<QLineEdit*>(widget_.data());
+    if (edit != nullptr && change == WindowChange::ControlState &&
+        window.control.selection_end > window.control.selection_start) {
+      edit->setSelection(window.control.selection_start,
+                         window.control.selection_end - window.control.selection_start);
+    }
+  }
+
+  void show_text(const Window& window) {
+    const QString text = QString::fromStdString(window.text);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget_.data())) {
+      if (edit->text() != text) {
+        const int cursor = edit->cursorPosition();
+        edit->setText(text);
+        edit->setCursorPosition(std::min<int>(cursor, static_cast<int>(text.size())));
+      }
+    } else if (auto* label = qobject_cast<QLabel*>(widget_.data())) {
+      label->setText(label_text(window.text));
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget_.data())) {
+      group->setTitle(label_text(window.text));
+    } else if (button_ != nullptr) {
+      button_->setText(text);
+    }
+  }
+
+  void show_entries(const ControlState& state) {
+    showing_ = true;
+    bool same = list_->count() == static_cast<int>(state.entries.size());
+    for (int i = 0; same && i < list_->count(); ++i) {
+      same = list_->item(i)->text().toStdString() == state.entries[static_cast<size_t>(i)].text;
+    }
+    if (!same) {
+      list_->clear();
+      for (const ListEntry& entry : state.entries) {
+        list_->addItem(QString::fromStdString(entry.text));
+      }
+    }
+    for (int i = 0; i < list_->count(); ++i) {
+      list_->item(i)->setSelected(state.entries[static_cast<size_t>(i)].selected);
+    }
+    if (state.caret >= 0 && state.caret < list_->count()) {
+      list_->setCurrentRow(state.caret, QItemSelectionModel::NoUpdate);
+    }
+    showing_ = false;
+  }
+
+  HWND hwnd_;
+  QPointer<QWidget> widget_;
+  QAbstractButton* button_ = nullptr;
+  QListWidget* list_ = nullptr;
+  ScrollBar* bar_ = nullptr;
+  bool showing_ = false;  // our own changes to the list are no clicks
+};
+
+}  // namespace
+
+std::unique_ptr<View> make_control_view(const Window& window, QWidget* parent) {
+  return std::make_unique<ControlView>(window, parent);
+}
+
+}  // namespace pv::win::qt

@@ -1,0 +1,51 @@
+#pragma once
+// How the Qt backend shows each kind of layer window. A view copies the
+// layer's state into its widgets whenever the layer reports a change, and
+// turns what the user does to them into platform/input.h calls; it keeps no
+// state of its own that the layer also keeps.
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "platform/backend.h"
+#include "platform/window_state.h"
+
+namespace pv::win::qt {
+
+class View {
+ public:
+  virtual ~View() = default;
+
+  // The top-level widget, or a control's widget.
+  virtual QWidget* widget() const = 0;
+  // Where child controls go and what shows the client area.
+  virtual QWidget* client() const { return widget(); }
+  virtual void sync(const Window& window, WindowChange change) = 0;
+  virtual void surface_updated(const RECT&) {}
+  virtual void menu_changed(const Menu&) {}
+};
+
+// Frame and caption that the layer counts around a top-level window's
+// contents; zero with the measures of a real screen, whose window manager
+// draws its own.
+struct Decoration {
+  int frame_x = 0;
+  int frame_y = 0;
+  int caption = 0;
+};
+Decoration decoration_of(const Window& window, const DisplayMetrics& metrics);
+
+std::unique_ptr<View> make_application_view(const Window& window, const DisplayMetrics& metrics);
+// `owner` is the owner's view, if it has one.
+std::unique_ptr<View> make_dialog_view(const Window& window, const DisplayMetrics& metrics,
+                                       const View* owner);
+std::unique_ptr<View> make_control_view(const Window& window, QWidget* parent);
+
+// Where a top-level window goes on the screen. A window owned by a program
+// window keeps its offset from the owner's client area, wherever the user
+// has moved the owner.
+QPoint screen_position(const Window& window, const DisplayMetrics& metrics, const View* owner);
+
+}  // namespace pv::win::qt
