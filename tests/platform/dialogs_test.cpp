@@ -132,25 +132,6 @@ TEST_F(DialogTest, ScriptedControlsNotifyInOrderAndTheDialogReturnsEndDialogsVal
   EXPECT_EQ(GetActiveWindow(), main);
 }
 
-TEST_F(DialogTest, OwnersTimerFiresOnceDuringTheModalLoopAndNotBefore) {
-  SetTimer(main, 1, 5000);
-  size_t timers_before_due = 99;
-  size_t timers_after_due = 99;
-  backend.then([&] { backend.advance_clock(4999); });
-  backend.then([&] {
-    timers_before_due = messages_of(WM_TIMER).size();
-    backend.advance_clock(1);
-  });
-  backend.then([&] {
-    timers_after_due = messages_of(WM_TIMER).size();
-    KillTimer(main, 1);
-    input::click(item(IDCANCEL));
-  });
-  EXPECT_EQ(DialogBox(session.instance(), "Sample", main, recording_procedure(IDOK)), IDCANCEL);
-  EXPECT_EQ(timers_before_due, 0u);
-  EXPECT_EQ(timers_after_due, 1u);
-}
-
 TEST_F(DialogTest, FilteredPeekDuringADialogLeavesTheDialogsMessagesAlone) {
   constexpr UINT kForMain = 0x500;
   MSG taken{};

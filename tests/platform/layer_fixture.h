@@ -1,16 +1,18 @@
 #pragma once
-// A session on the headless backend with one application window class whose
-// procedure records every message and can be given extra behaviour.
+// A session on the test backend of the executable (the headless one, or the
+// Qt one that checks the screen against the layer's state whenever the
+// program waits) with one application window class whose procedure records
+// every message and can be given extra behaviour.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "platform/headless/headless_backend.h"
 #include "platform/input.h"
 #include "platform/session.h"
 #include "platform/win_api.h"
+#include "test_backend.h"
 
 namespace pv::win::testing {
 
@@ -60,7 +62,7 @@ class LayerTest : public ::testing::Test {
     return found;
   }
 
-  HeadlessBackend backend;
+  TestBackend backend;
   Session session{backend};
   std::vector<Received> received;
   // Handles a message itself when it returns a value; otherwise the default

@@ -47,23 +47,6 @@ TEST_F(MessageQueueTest, InvalidatedRectanglesMakeOnePaintForTheirUnion) {
   EXPECT_TRUE(messages_of(WM_ERASEBKGND).empty());
 }
 
-TEST_F(MessageQueueTest, PostedMessagesComeBeforePaintAndPaintBeforeTimers) {
-  SetTimer(hwnd, 1, 10);
-  backend.advance_clock(10);
-  InvalidateRect(hwnd, nullptr, 1);
-  PostMessage(hwnd, kPosted, 1, 2);
-  backend.dispatch_pending();
-
-  std::vector<UINT> order;
-  for (const Received& r : received) {
-    if (r.message == kPosted || r.message == WM_PAINT || r.message == WM_TIMER) {
-      order.push_back(r.message);
-    }
-  }
-  EXPECT_EQ(order, (std::vector<UINT>{kPosted, WM_PAINT, WM_TIMER}));
-  ASSERT_EQ(messages_of(WM_ERASEBKGND).size(), 1u);
-}
-
 TEST_F(MessageQueueTest, ValidatingRemovesThePendingPaint) {
   const RECT top{0, 0, 392, 10};
   InvalidateRect(hwnd, nullptr, 0);
@@ -74,55 +57,6 @@ TEST_F(MessageQueueTest, ValidatingRemovesThePendingPaint) {
   ValidateRect(hwnd, nullptr);
   MSG msg;
   EXPECT_FALSE(PeekMessage(&msg, HWND{}, 0, 0, PM_NOREMOVE));
-}
-
-TEST_F(MessageQueueTest, TimerFiresOnceAfterItsIntervalAndNotBefore) {
-  on_message = [](HWND h, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
-    if (message == WM_TIMER) {
-      KillTimer(h, static_cast<UINT>(wParam));
-      return 0;
-    }
-    return std::nullopt;
-  };
-  SetTimer(hwnd, 1, 5000);
-  backend.advance_clock(4999);
-  backend.dispatch_pending();
-  EXPECT_TRUE(messages_of(WM_TIMER).empty());
-
-  backend.advance_clock(1);
-  backend.dispatch_pending();
-  backend.advance_clock(20000);
-  backend.dispatch_pending();
-  ASSERT_EQ(messages_of(WM_TIMER).size(), 1u);
-  EXPECT_EQ(messages_of(WM_TIMER)[0].wParam, 1u);
-}
-
-TEST_F(MessageQueueTest, IntervalsThatPassUnseenMakeOneMessage) {
-  SetTimer(hwnd, 2, 1000);
-  backend.advance_clock(3500);
-  backend.dispatch_pending();
-  EXPECT_EQ(messages_of(WM_TIMER).size(), 1u);
-  backend.advance_clock(999);
-  backend.dispatch_pending();
-  EXPECT_EQ(messages_of(WM_TIMER).size(), 1u);
-  backend.advance_clock(1);
-  backend.dispatch_pending();
-  EXPECT_EQ(messages_of(WM_TIMER).size(), 2u);
-}
-
-TEST_F(MessageQueueTest, TimerMessageTakenByAFilteredPeekAndDefaultProcessingIsDropped) {
-  SetTimer(hwnd, 1, 5000);
-  backend.advance_clock(5000);
-  MSG msg;
-  ASSERT_TRUE(PeekMessage(&msg, hwnd, 0, 0, PM_REMOVE));
-  ASSERT_EQ(msg.message, WM_TIMER);
-  DefWindowProc(msg.hwnd, msg.message, msg.wParam, msg.lParam);
-  backend.dispatch_pending();
-  EXPECT_TRUE(messages_of(WM_TIMER).empty());
-
-  backend.advance_clock(5000);
-  backend.dispatch_pending();
-  EXPECT_EQ(messages_of(WM_TIMER).size(), 1u);
 }
 
 TEST_F(MessageQueueTest, FilteredPeekTakesOnlyTheWindowsOwnMessages) {
@@ -136,23 +70,6 @@ TEST_F(MessageQueueTest, FilteredPeekTakesOnlyTheWindowsOwnMessages) {
   EXPECT_FALSE(PeekMessage(&msg, hwnd, 0, 0, PM_REMOVE));
   ASSERT_TRUE(PeekMessage(&msg, HWND{}, 0, 0, PM_REMOVE));
   EXPECT_EQ(msg.hwnd, other);
-}
-
-TEST_F(MessageQueueTest, GetMessageWaitsThroughTheScriptAndStallsWithoutOne) {
-  backend.then([&] { PostMessage(hwnd, kPosted, 9, 0); });
-  MSG msg;
-  ASSERT_EQ(GetMessage(&msg, HWND{}, 0, 0), 1);
-  EXPECT_EQ(msg.wParam, 9u);
-  EXPECT_THROW(GetMessage(&msg, HWND{}, 0, 0), HeadlessStall);
-}
-
-TEST_F(MessageQueueTest, AutoAdvanceMovesTheClockToTheNextTimer) {
-  backend.set_auto_advance(true);
-  SetTimer(hwnd, 1, 500);
-  MSG msg;
-  ASSERT_EQ(GetMessage(&msg, HWND{}, 0, 0), 1);
-  EXPECT_EQ(msg.message, WM_TIMER);
-  EXPECT_EQ(backend.now(), 500u);
 }
 
 TEST_F(MessageQueueTest, SendMessageRunsTheProcedureAtOnce) {
