@@ -160,9 +160,11 @@ TEST_F(DialogTest, EndingInInitDialogNeverShowsItAndUnknownNamesFail) {
   EXPECT_EQ(DialogBox(session.instance(), "Missing", main, end_at_once), -1);
 }
 
-TEST_F(DialogTest, EnterPressesTheDefaultButtonAndClosingTheFrameIsCancel) {
+TEST_F(DialogTest, EnterPressesTheDefaultButtonAndEscapeOrClosingTheFrameIsCancel) {
   backend.then([&] { input::press_enter(GetActiveWindow()); });
   EXPECT_EQ(DialogBox(session.instance(), "Sample", main, recording_procedure(11)), 11);
+  backend.then([&] { input::press_escape(GetActiveWindow()); });
+  EXPECT_EQ(DialogBox(session.instance(), "Sample", main, recording_procedure(11)), IDCANCEL);
   backend.then([&] { input::close(GetActiveWindow()); });
   EXPECT_EQ(DialogBox(session.instance(), "Sample", main, recording_procedure(11)), IDCANCEL);
 }
