@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "../core/support.h"
@@ -288,6 +289,27 @@ TEST(GifReaderTest, CorruptCodesStayInsideTheTables) {
     } catch (const FatalError& e) {
       EXPECT_EQ(std::string(e.what()), "Premature end of GIF image\n");
     }
+  }
+}
+
+// Files of other encoders decode; every kept malformed input fails cleanly.
+TEST(GifReaderTest, KeptFilesReplay) {
+  const std::filesystem::path data = std::filesystem::path(PV_TEST_DATA) / "gif";
+  int decoded = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    if (entry.path().extension() != ".gif") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::vector<uint8_t> bytes = test::read_file(entry.path());
+    const Decoded d = read_gif(bytes, GifRows::Colors);
+    EXPECT_EQ(d.width, bytes[6] | bytes[7] << 8);
+    ++decoded;
+  }
+  EXPECT_GE(decoded, 3);
+  const std::filesystem::path malformed = data / "malformed";
+  if (!std::filesystem::exists(malformed)) return;
+  for (const auto& entry : std::filesystem::directory_iterator(malformed)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    EXPECT_NE(read_error(test::read_file(entry.path())), "no error");
   }
 }
 
