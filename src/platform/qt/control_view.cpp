@@ -181,10 +181,17 @@ class ControlView final : public View {
       bar_->show_state(window.control.bar);
     }
     auto* edit = qobject_cast<QLineEdit*>(widget_.data());
-    if (edit != nullptr && change == WindowChange::ControlState &&
-        window.control.selection_end > window.control.selection_start) {
-      edit->setSelection(window.control.selection_start,
-                         window.control.selection_end - window.control.selection_start);
+    if (edit != nullptr && change == WindowChange::ControlState) {
+      show_selection(edit, window.control);
+    }
+  }
+
+  // The caret and selection the layer holds, as typing or EM_SETSEL left them.
+  static void show_selection(QLineEdit* edit, const ControlState& state) {
+    if (state.selection_end > state.selection_start) {
+      edit->setSelection(state.selection_start, state.selection_end - state.selection_start);
+    } else {
+      edit->setCursorPosition(state.selection_end);
     }
   }
 
@@ -192,9 +199,8 @@ class ControlView final : public View {
     const QString text = QString::fromStdString(window.text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget_.data())) {
       if (edit->text() != text) {
-        const int cursor = edit->cursorPosition();
         edit->setText(text);
-        edit->setCursorPosition(std::min<int>(cursor, static_cast<int>(text.size())));
+        show_selection(edit, window.control);
       }
     } else if (auto* label = qobject_cast<QLabel*>(widget_.data())) {
       label->setText(label_text(window.text));

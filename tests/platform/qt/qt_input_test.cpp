@@ -245,6 +245,23 @@ TEST_F(QtInputTest, DialogControlsReportTypingClicksAndSelectionsAndTheKeysEndIt
   EXPECT_EQ(notifications, (std::vector<std::pair<int, WORD>>{{IDCANCEL, BN_CLICKED}}));
 }
 
+TEST_F(QtInputTest, TypingGoesOnAtTheCaretAfterTheProgramHasSeenEachKey) {
+  HWND edit_window = CreateWindow("edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 100, 20,
+                                  hwnd, HMENU{432}, session.instance(), nullptr);
+  auto* edit = qobject_cast<QLineEdit*>(backend.window_widget(edit_window));
+  ASSERT_NE(edit, nullptr);
+  edit->setFocus();
+  for (int key : {Qt::Key_C, Qt::Key_A, Qt::Key_T}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(key).toLower()));
+    QApplication::sendEvent(edit, &press);
+    backend.dispatch_pending();
+  }
+  char text[8];
+  GetWindowText(edit_window, text, sizeof text);
+  EXPECT_STREQ(text, "cat");
+  EXPECT_EQ(edit->cursorPosition(), 3);
+}
+
 TEST_F(QtInputTest, TheHourglassAndAHiddenCursorAreTheApplicationsCursor) {
   auto shape = [] {
     const QCursor* cursor = QGuiApplication::overrideCursor();
