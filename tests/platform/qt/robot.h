@@ -4,7 +4,6 @@
 // (the program's, a dialog's, a message box's). A step returns false to be
 // tried again a moment later, when what it waits for has not appeared yet.
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <deque>
