@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""Times picvane-convert against peer tools on the same inputs, side by side.
+
+    bench/bench.py [--build DIR] [--repeat N] [SUITE...]
+
+Every command runs N times (after one warm-up run); the median wall time is
+reported with its ratio to the peer. Inputs are made fresh in a temporary
+directory from one plasma picture of ImageMagick.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MAGICK = "/usr/bin/convert"
+
+
+def timed(command, repeat):
+    def once():
+        start = time.perf_counter()
+        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        return time.perf_counter() - start
+    once()
+    return statistics.median(once() for _ in range(repeat))
+
+
+def compare(title, ours, peers, repeat, goals):
+    print(f"\n{title}")
+    ours_time = timed(ours, repeat)
+    print(f"  {'picvane-convert':<28} {ours_time * 1000:9.1f} ms")
+    for name, command in peers:
+        peer_time = timed(command, repeat)
+        ratio = ours_time / peer_time
+        goal = goals.get(name)
+        verdict = "" if goal is None else ("  goal met" if ratio <= goal else
+                                           f"  GOAL MISSED (at most {goal})")
+        print(f"  {name:<28} {peer_time * 1000:9.1f} ms   ours/peer {ratio:5.2f}{verdict}")
+
+
+def gif_suite(tool, work, repeat):
+    big = os.path.join(work, "big.ppm")
+    jpeg = os.path.join(work, "big.jpg")
+    for interlace in ("None", "GIF"):
+        gif = os.path.join(work, f"big-{interlace}.gif")
+        subprocess.run([MAGICK, big, "-colors", "256", "-interlace", interlace, gif], check=True)
+        compare(f"GIF to BMP, 3000x2000, 256 colours, interlace {interlace}",
+                f"{tool} {gif} {work}/ours.bmp",
+                [("ImageMagick convert", f"{MAGICK} {gif} {work}/im.bmp"),
+                 ("netpbm giftopnm", f"giftopnm {gif} > {work}/netpbm.ppm")],
+                repeat, {"ImageMagick convert": 0.5, "netpbm giftopnm": 1.0})
+    ours_gif, djpeg_gif = f"{work}/ours.gif", f"{work}/djpeg.gif"
+    compare("JPEG to 256-colour GIF, 3000x2000 (decode, two-pass quantize, LZW)",
+            f"{tool} --display-colors 256 {jpeg} {ours_gif}",
+            [("djpeg -gif -colors 256", f"djpeg -gif -colors 256 {jpeg} > {djpeg_gif}")],
+            repeat, {"djpeg -gif -colors 256": 1.0})
+    ours_size, djpeg_size = os.path.getsize(ours_gif), os.path.getsize(djpeg_gif)
+    print(f"  file size: ours {ours_size} bytes, djpeg {djpeg_size} bytes, "
+          f"difference {100.0 * (ours_size - djpeg_size) / djpeg_size:+.2f} % (goal within 1 %)")
+
+
+SUITES = {"gif": gif_suite}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
+    parser.add_argument("--repeat", type=int, default=7)
+    parser.add_argument("suites", nargs="*", default=list(SUITES))
+    args = parser.parse_args()
+    tool = os.path.abspath(os.path.join(args.build, "src", "picvane-convert"))
+    if not os.access(tool, os.X_OK):
+        sys.exit(f"bench: build picvane-convert first ({tool} is missing)")
+    with tempfile.TemporaryDirectory() as work:
+        big = os.path.join(work, "big.ppm")
+        subprocess.run([MAGICK, "-seed", "9", "-size", "3000x2000", "plasma:fractal",
+                        "-depth", "8", big], check=True)
+        with open(os.path.join(work, "big.jpg"), "wb") as out:
+            subprocess.run(["cjpeg", "-quality", "90", big], stdout=out, check=True)
+        for suite in args.suites:
+            SUITES[suite](tool, work, args.repeat)
+
+
+if __name__ == "__main__":
+    main()
