@@ -1,0 +1,309 @@
+#include "formats/targa/targa_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "jpeghost/errors.h"
+
+namespace pv {
+namespace {
+
+constexpr const char* kUnexpectedEof = "Unexpected end of file";
+constexpr const char* kBadTarga = "Invalid or unsupported Targa file";
+constexpr const char* kPrematureEof = "Premature EOF in Targa file";
+constexpr const char* kColormapTooLarge = "Colormap too large";
+constexpr const char* kBadColormapFormat = "Unsupported Targa colormap format";
+
+constexpr size_t kHeaderSize = 18;
+constexpr int kMaxMapEntries = 256;
+constexpr int kMapEntryBits = 24;
+constexpr int kMaxPixelSize = 4;
+constexpr int32_t kChunkPixels = 1024;  // pixels fetched at a time for the wider depths
+
+// A file cut short inside its pixels still opens: the missing part shows as
+// 255 samples, which users of truncated files have come to expect.
+constexpr uint8_t kMissingByte = 255;
+
+constexpr JSAMPLE c5to8bits[32] = {
+    0,   8,   16,  24,  32,  41,  49,  57,  65,  74,  82,  90,  98,  106, 115, 123,
+    131, 139, 148, 156, 164, 172, 180, 189, 197, 205, 213, 222, 230, 238, 246, 255,
+};
+
+using PixelFetcher = void (*)(compress_info_ptr cinfo, uint8_t* out, int32_t count);
+using RowBuilder = void (*)(compress_info_ptr cinfo, JSAMPARRAY pixel_row);
+
+struct TargaReaderState {
+  int pixel_size = 0;
+  PixelFetcher read_pixel = nullptr;
+  uint8_t tga_pixel[kMaxPixelSize] = {};
+  int32_t block_count = 0;
+  int32_t dup_pixel_count = 0;
+  RowBuilder get_pixel_row = nullptr;
+  JSAMPARRAY colormap = nullptr;
+  big_sarray_ptr whole_image = nullptr;
+  int32_t current_row = 0;
+  uint8_t chunk[kChunkPixels * kMaxPixelSize] = {};
+};
+
+TargaReaderState tga;
+
+// Header: 18 bytes, multi-byte fields little-endian.
+struct TargaHeader {
+  int id_length;
+  int map_type;
+  int image_type;
+  int first_map_entry;
+  int map_length;
+  int map_entry_size;
+  int32_t width;
+  int32_t height;
+  int pixel_depth;
+  int descriptor;
+};
+
+int read_le16(const uint8_t* p) {
+  return p[0] | p[1] << 8;
+}
+
+TargaHeader read_header(compress_info_ptr cinfo) {
+  uint8_t b[kHeaderSize];
+  if (std::fread(b, 1, kHeaderSize, cinfo->input_file) != kHeaderSize) {
+    raise_error(cinfo->emethods, kUnexpectedEof);
+  }
+  TargaHeader h;
+  h.id_length = b[0];
+  h.map_type = b[1];
+  h.image_type = b[2];
+  h.first_map_entry = read_le16(b + 3);
+  h.map_length = read_le16(b + 5);
+  h.map_entry_size = b[7];
+  // The x and y origin (bytes 8 to 11) are not used.
+  h.width = read_le16(b + 12);
+  h.height = read_le16(b + 14);
+  h.pixel_depth = b[16];
+  h.descriptor = b[17];
+  return h;
+}
+
+int read_byte(compress_info_ptr cinfo) {
+  const int c = std::getc(cinfo->input_file);
+  if (c == EOF) raise_error(cinfo->emethods, kPrematureEof);
+  return c;
+}
+
+void read_plain_pixels(compress_info_ptr cinfo, uint8_t* out, int32_t count) {
+  const size_t wanted = static_cast<size_t>(count) * static_cast<size_t>(tga.pixel_size);
+  const size_t got = std::fread(out, 1, wanted, cinfo->input_file);
+  std::memset(out + got, kMissingByte, wanted - got);
+}
+
+// Packets run on across row ends, so the counters live between calls.
+void read_rle_pixels(compress_info_ptr cinfo, uint8_t* out, int32_t count) {
+  const int size = tga.pixel_size;
+  FILE* file = cinfo->input_file;
+  for (int32_t i = 0; i < count; ++i, out += size) {
+    if (tga.dup_pixel_count > 0) {
+      --tga.dup_pixel_count;
+    } else {
+      if (--tga.block_count < 0) {
+        const int packet = read_byte(cinfo);
+        if ((packet & 0x80) != 0) {
+          tga.dup_pixel_count = packet & 0x7F;
+          tga.block_count = 0;
+        } else {
+          tga.block_count = packet & 0x7F;
+        }
+      }
+      for (int k = 0; k < size; ++k) {
+        const int c = std::getc(file);
+        tga.tga_pixel[k] = c == EOF ? kMissingByte : static_cast<uint8_t>(c);
+      }
+    }
+    std::memcpy(out, tga.tga_pixel, static_cast<size_t>(size));
+  }
+}
+
+void get_8bit_gray_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
+  tga.read_pixel(cinfo, pixel_row[0], cinfo->image_width);
+}
+
+void get_8bit_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
+  const int32_t width = cinfo->image_width;
+  JSAMPROW red = pixel_row[0];
+  JSAMPROW green = pixel_row[1];
+  JSAMPROW blue = pixel_row[2];
+  tga.read_pixel(cinfo, red, width);
+  const JSAMPLE* map_red = tga.colormap[0];
+  const JSAMPLE* map_green = tga.colormap[1];
+  const JSAMPLE* map_blue = tga.colormap[2];
+  for (int32_t x = 0; x < width; ++x) {
+    const JSAMPLE index = red[x];
+    red[x] = map_red[index];
+    green[x] = map_green[index];
+    blue[x] = map_blue[index];
+  }
+}
+
+void get_16bit_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
+  const int32_t width = cinfo->image_width;
+  for (int32_t start = 0; start < width; start += kChunkPixels) {
+    const int32_t count = std::min(kChunkPixels, width - start);
+    tga.read_pixel(cinfo, tga.chunk, count);
+    JSAMPROW red = pixel_row[0] + start;
+    JSAMPROW green = pixel_row[1] + start;
+    JSAMPROW blue = pixel_row[2] + start;
+    const uint8_t* p = tga.chunk;
+    for (int32_t x = 0; x < count; ++x, p += 2) {
+      const unsigned v = p[0] | unsigned{p[1]} << 8;
+      red[x] = c5to8bits[(v >> 10) & 0x1F];
+      green[x] = c5to8bits[(v >> 5) & 0x1F];
+      blue[x] = c5to8bits[v & 0x1F];
+    }
+  }
+}
+
+// Three bytes blue, green, red; a fourth byte, when there is one, is skipped.
+void get_24bit_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
+  const int32_t width = cinfo->image_width;
+  const int size = tga.pixel_size;
+  for (int32_t start = 0; start < width; start += kChunkPixels) {
+    const int32_t count = std::min(kChunkPixels, width - start);
+    tga.read_pixel(cinfo, tga.chunk, count);
+    JSAMPROW red = pixel_row[0] + start;
+    JSAMPROW green = pixel_row[1] + start;
+    JSAMPROW blue = pixel_row[2] + start;
+    const uint8_t* p = tga.chunk;
+    for (int32_t x = 0; x < count; ++x, p += size) {
+      blue[x] = p[0];
+      green[x] = p[1];
+      red[x] = p[2];
+    }
+  }
+}
+
+void get_memory_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
+  external_methods_ptr e = cinfo->emethods;
+  const int32_t unit = (cinfo->image_height - tga.current_row - 1) * cinfo->input_components;
+  JSAMPARRAY source = e->access_big_sarray(e, tga.whole_image, unit, false);
+  for (int c = 0; c < cinfo->input_components; ++c) {
+    std::memcpy(pixel_row[c], source[c], static_cast<size_t>(cinfo->image_width));
+  }
+  ++tga.current_row;
+}
+
+// A bottom-up file holds the top row last: read it all on the first call.
+void preload_image(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
+  external_methods_ptr e = cinfo->emethods;
+  const int32_t height = cinfo->image_height;
+  for (int32_t row = 0; row < height; ++row) {
+    cinfo->methods->progress_monitor(cinfo, row, height);
+    tga.get_pixel_row(
+        cinfo, e->access_big_sarray(e, tga.whole_image, row * cinfo->input_components, true));
+  }
+  ++cinfo->completed_passes;
+  cinfo->methods->get_input_row = get_memory_row;
+  tga.current_row = 0;
+  get_memory_row(cinfo, pixel_row);
+}
+
+void skip_id_field(compress_info_ptr cinfo, int length) {
+  for (int i = 0; i < length; ++i)
+    read_byte(cinfo);
+}
+
+// The map always has 256 entries, zero past the file's own: an index with no
+// entry in the file shows black and never reads outside the map.
+JSAMPARRAY allocate_colormap(external_methods_ptr e) {
+  return e->alloc_small_sarray(e, kMaxMapEntries, 3);
+}
+
+void read_colormap(compress_info_ptr cinfo, const TargaHeader& h) {
+  external_methods_ptr e = cinfo->emethods;
+  if (h.map_length > kMaxMapEntries || h.first_map_entry != 0) raise_error(e, kColormapTooLarge);
+  if (h.map_entry_size != kMapEntryBits) raise_error(e, kBadColormapFormat);
+  tga.colormap = allocate_colormap(e);
+  for (int i = 0; i < h.map_length; ++i) {
+    tga.colormap[2][i] = static_cast<JSAMPLE>(read_byte(cinfo));
+    tga.colormap[1][i] = static_cast<JSAMPLE>(read_byte(cinfo));
+    tga.colormap[0][i] = static_cast<JSAMPLE>(read_byte(cinfo));
+  }
+}
+
+void input_init(compress_info_ptr cinfo) {
+  external_methods_ptr e = cinfo->emethods;
+  const TargaHeader h = read_header(cinfo);
+
+  const int depth = h.pixel_depth == 15 ? 16 : h.pixel_depth;
+  tga.pixel_size = depth / 8;
+  const bool bottom_up = (h.descriptor & 0x20) == 0;
+  const bool interleaved = (h.descriptor & 0xC0) != 0;
+  if (h.map_type > 1 || tga.pixel_size < 1 || tga.pixel_size > kMaxPixelSize || depth % 8 != 0 ||
+      interleaved) {
+    raise_error(e, kBadTarga);
+  }
+
+  int image_type = h.image_type;
+  if (image_type > 8) {
+    tga.read_pixel = read_rle_pixels;
+    tga.block_count = 0;
+    tga.dup_pixel_count = 0;
+    image_type -= 8;
+  } else {
+    tga.read_pixel = read_plain_pixels;
+  }
+
+  int16_t components = 3;
+  COLOR_SPACE color_space = CS_RGB;
+  switch (image_type) {
+    case 1:
+      if (tga.pixel_size != 1 || h.map_type != 1) raise_error(e, kBadTarga);
+      tga.get_pixel_row = get_8bit_row;
+      break;
+    case 2:
+      if (tga.pixel_size == 1) raise_error(e, kBadTarga);
+      tga.get_pixel_row = tga.pixel_size == 2 ? get_16bit_row : get_24bit_row;
+      break;
+    case 3:
+      components = 1;
+      color_space = CS_GRAYSCALE;
+      if (tga.pixel_size != 1) raise_error(e, kBadTarga);
+      tga.get_pixel_row = get_8bit_gray_row;
+      break;
+    default:
+      raise_error(e, kBadTarga);
+  }
+
+  if (bottom_up) {
+    tga.whole_image = e->request_big_sarray(e, h.width, h.height * components, components);
+    cinfo->methods->get_input_row = preload_image;
+    ++cinfo->total_passes;
+  } else {
+    cinfo->methods->get_input_row = tga.get_pixel_row;
+  }
+
+  skip_id_field(cinfo, h.id_length);
+  if (h.map_length != 0) {
+    read_colormap(cinfo, h);
+  } else if (h.map_type == 1) {
+    raise_error(e, kBadTarga);
+  }
+
+  cinfo->input_components = components;
+  cinfo->in_color_space = color_space;
+  cinfo->image_width = h.width;
+  cinfo->image_height = h.height;
+  cinfo->data_precision = 8;
+}
+
+void input_term(compress_info_ptr /*cinfo*/) {}
+
+}  // namespace
+
+void jselrtarga(compress_info_ptr cinfo) {
+  tga = TargaReaderState{};
+  cinfo->methods->input_init = input_init;
+  cinfo->methods->input_term = input_term;
+}
+
+}  // namespace pv

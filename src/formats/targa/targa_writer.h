@@ -1,0 +1,11 @@
+#pragma once
+// Writes uncompressed, top-down Targa files: colour-mapped, true-colour or
+// grey, as the run's output settings ask.
+
+#include "pipeline/records.h"
+
+namespace pv {
+
+void jselwtarga(decompress_info_ptr cinfo);
+
+}  // namespace pv
