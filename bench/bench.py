@@ -63,7 +63,42 @@ def gif_suite(tool, work, repeat):
           f"difference {100.0 * (ours_size - djpeg_size) / djpeg_size:+.2f} % (goal within 1 %)")
 
 
-SUITES = {"gif": gif_suite}
+def peak_rss_kb(command):
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", "sh", "-c", command + " >/dev/null"],
+                            capture_output=True, text=True, check=True)
+    return int(result.stderr.strip().splitlines()[-1])
+
+
+def pipeline_suite(tool, work, repeat):
+    from PIL import Image  # Debian's python3-pil
+    big = os.path.join(work, "big.ppm")
+    jpeg = os.path.join(work, "big.jpg")
+    tga = os.path.join(work, "big.tga")
+    with Image.open(big) as img:
+        img.save(tga)  # uncompressed, bottom-up: both readers preload it
+        width, height = img.size
+    compare("Targa to JPEG, 3000x2000, quality 75, optimized Huffman tables",
+            f"{tool} {tga} {work}/ours.jpg",
+            [("cjpeg -optimize -targa", f"cjpeg -optimize -targa {tga} > {work}/cjpeg.jpg")],
+            repeat, {"cjpeg -optimize -targa": 1.05})
+    compare("JPEG to GIF, one-pass dithered to 256 colours, 3000x2000",
+            f"{tool} {jpeg} {work}/ours.gif",
+            [("djpeg -gif -colors 256 -onepass",
+              f"djpeg -gif -colors 256 -onepass {jpeg} > {work}/djpeg.gif")],
+            repeat, {"djpeg -gif -colors 256 -onepass": 1.0})
+    compare("JPEG to colour-mapped Targa, one-pass dithered to 256 colours, 3000x2000",
+            f"{tool} {jpeg} {work}/ours.tga",
+            [("djpeg -targa -colors 256 -onepass",
+              f"djpeg -targa -colors 256 -onepass {jpeg} > {work}/djpeg.tga")],
+            repeat, {"djpeg -targa -colors 256 -onepass": 1.0})
+    picture_kb = 3 * ((width + 3) // 4 * 4 + 1) * height // 1024
+    for name, command in [("JPEG to GIF", f"{tool} {jpeg} {work}/ours.gif"),
+                          ("Targa to JPEG", f"{tool} {tga} {work}/ours.jpg")]:
+        print(f"  peak memory, {name}: {peak_rss_kb(command)} KB; the picture alone "
+              f"{picture_kb} KB")
+
+
+SUITES = {"gif": gif_suite, "pipeline": pipeline_suite}
 
 
 def main():

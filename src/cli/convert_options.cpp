@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -12,9 +13,12 @@ const char* const kUsage = "usage: picvane-convert [options] INPUT OUTPUT\n";
 const char* const kHelp =
     "Converts a picture the way Picvane opens and saves it.\n"
     "\n"
-    "  -i LETTER             input format: j JPEG, g GIF (default: from INPUT's extension)\n"
-    "  -f LETTER             output format: b Windows BMP, o OS/2 BMP, g GIF\n"
-    "                        (default: from OUTPUT's extension, .bmp is b)\n"
+    "  -i LETTER             input format: j JPEG, g GIF, t Targa\n"
+    "                        (default: from INPUT's extension)\n"
+    "  -f LETTER             output format: j JPEG, g GIF, t Targa, b Windows BMP,\n"
+    "                        o OS/2 BMP (default: from OUTPUT's extension)\n"
+    "  --quality N           JPEG quality, 0 to 100 (default 75)\n"
+    "  --no-optimize         JPEG without optimized Huffman tables\n"
     "  --display-colors N    colours of the display: 16, 256 or true (default true)\n"
     "  --8bit                make 8-bit pictures on a true-colour display\n"
     "  --one-pass            one-pass colour quantization\n"
@@ -81,6 +85,16 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
       } else {
         return fail("--display-colors takes 16, 256 or true");
       }
+    } else if (arg == "--quality") {
+      const char* v = value();
+      char* end = nullptr;
+      const long q = v != nullptr ? std::strtol(v, &end, 10) : -1;
+      if (v == nullptr || *v == '\0' || *end != '\0' || q < 0 || q > 100) {
+        return fail("--quality takes a number from 0 to 100");
+      }
+      o.quality = static_cast<int16_t>(q);
+    } else if (arg == "--no-optimize") {
+      o.optimize = false;
     } else if (arg == "--8bit") {
       o.use_8bit = true;
     } else if (arg == "--one-pass") {

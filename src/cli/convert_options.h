@@ -19,6 +19,8 @@ struct ConvertOptions {
   bool preview = false;
   bool temp_file = false;
   std::string temp_dir;
+  int16_t quality = 75;
+  bool optimize = true;
   bool quiet = false;
   bool help = false;
 };

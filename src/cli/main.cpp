@@ -36,6 +36,8 @@ void apply(const pv::cli::ConvertOptions& o) {
   opt.TwoPassQuant = o.one_pass ? 0 : 1;
   opt.Dithering = o.no_dither ? 0 : 1;
   opt.use_tmpfile = o.temp_file ? 1 : 0;
+  opt.Quality = o.quality;
+  opt.Optim = o.optimize ? 1 : 0;
   std::error_code ec;
   opt.TempPath = o.temp_dir.empty() ? std::filesystem::current_path(ec).string() : o.temp_dir;
 }
@@ -70,11 +72,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "picvane-convert: cannot create %s\n", o.output.c_str());
       return kExitFatal;
     }
-    if (o.output_format == 'g' && !pv::current_picture().is_8bit()) {
-      return usage_error("a true-colour picture cannot be saved as GIF yet; use --8bit");
-    }
     terminal.set_file_name(o.output);
-    if (!pv::save_picture(o.output_format, handle)) return kExitFatal;
+    if (!pv::save_picture(o.output_format, handle, o.output)) return kExitFatal;
   } catch (const pv::FatalError& e) {
     terminal.end_of_run();
     std::fprintf(stderr, "picvane-convert: %s", e.what());

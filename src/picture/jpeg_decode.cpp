@@ -1,15 +1,11 @@
 #include "picture/jpeg_decode.h"
 
-#include <csetjmp>
 #include <cstdio>
 #include <memory>
 
-extern "C" {
-#include <jpeglib.h>
-}
-
 #include "core/host.h"
 #include "jpeghost/errors.h"
+#include "jpeghost/library_errors.h"
 #include "picture/display_writer.h"
 #include "picture/progress.h"
 #include "pipeline/run.h"
@@ -20,31 +16,10 @@ namespace {
 constexpr const char* kCouldNotOpen = "Could not open file";
 constexpr int kRowsPerRead = 16;
 
-struct ErrorManager {
-  jpeg_error_mgr pub;  // first, so the library's pointer is ours
-  std::jmp_buf jump;
-  external_methods_ptr emethods;
-};
-
 struct ProgressBridge {
-  jpeg_progress_mgr pub;  // first, as above
+  jpeg_progress_mgr pub;  // first, so the library's pointer is ours
   decompress_info_ptr cinfo;
 };
-
-void on_error_exit(j_common_ptr library) {
-  std::longjmp(reinterpret_cast<ErrorManager*>(library->err)->jump, 1);
-}
-
-// The library's warnings are shown as it would show them: the first of a run.
-// Its traces never are, since the trace level is 0.
-void on_emit_message(j_common_ptr library, int msg_level) {
-  if (msg_level >= 0) return;
-  auto* errors = reinterpret_cast<ErrorManager*>(library->err);
-  if (errors->pub.num_warnings++ != 0) return;
-  char text[JMSG_LENGTH_MAX];
-  errors->pub.format_message(library, text);
-  raise_trace(errors->emethods, 0, escape_percent(text).c_str());
-}
 
 void on_progress(j_common_ptr library) {
   auto* bridge = reinterpret_cast<ProgressBridge*>(library->progress);
@@ -83,23 +58,19 @@ J_COLOR_SPACE to_library(COLOR_SPACE space) {
 }
 
 // libjpeg behind one object: the library struct, its error manager and the
-// progress hook. Every library call goes through `guarded`, so a library
-// error longjmps only across the library's own frames.
+// progress hook. Every library call goes through `guarded`.
 class JpegDecompressor {
  public:
   JpegDecompressor(decompress_info_ptr cinfo, FILE* input) : cinfo_(cinfo) {
-    library_.err = jpeg_std_error(&errors_.pub);
-    errors_.pub.error_exit = on_error_exit;
-    errors_.pub.emit_message = on_emit_message;
-    errors_.emethods = cinfo->emethods;
-    guarded([this] { jpeg_create_decompress(&library_); });
+    install_library_errors(common(), errors_, cinfo->emethods);
+    guarded(common(), errors_, [this] { jpeg_create_decompress(&library_); });
     created_ = true;
     // The environment must not change the library's memory limit.
     library_.mem->max_memory_to_use = 0;
     progress_.pub.progress_monitor = on_progress;
     progress_.cinfo = cinfo;
     library_.progress = &progress_.pub;
-    guarded([this, input] { jpeg_stdio_src(&library_, input); });
+    guarded(common(), errors_, [this, input] { jpeg_stdio_src(&library_, input); });
   }
   ~JpegDecompressor() {
     if (created_) jpeg_destroy_decompress(&library_);
@@ -108,7 +79,7 @@ class JpegDecompressor {
   JpegDecompressor& operator=(const JpegDecompressor&) = delete;
 
   void read_header() {
-    guarded([this] { jpeg_read_header(&library_, TRUE); });
+    guarded(common(), errors_, [this] { jpeg_read_header(&library_, TRUE); });
     cinfo_->image_width = static_cast<int32_t>(library_.image_width);
     cinfo_->image_height = static_cast<int32_t>(library_.image_height);
     cinfo_->num_components = static_cast<int16_t>(library_.num_components);
@@ -124,7 +95,7 @@ class JpegDecompressor {
     library_.two_pass_quantize = cinfo_->two_pass_quantize != 0;
     library_.dither_mode = cinfo_->use_dithering != 0 ? JDITHER_FS : JDITHER_NONE;
     library_.do_block_smoothing = cinfo_->do_block_smoothing != 0;
-    guarded([this] { jpeg_start_decompress(&library_); });
+    guarded(common(), errors_, [this] { jpeg_start_decompress(&library_); });
     cinfo_->color_out_comps = static_cast<int16_t>(library_.out_color_components);
     cinfo_->final_out_comps = static_cast<int16_t>(library_.output_components);
     cinfo_->actual_number_of_colors = static_cast<int16_t>(library_.actual_number_of_colors);
@@ -137,35 +108,21 @@ class JpegDecompressor {
 
   int read_rows(JSAMPARRAY rows, int max_rows) {
     JDIMENSION got = 0;
-    guarded([&] { got = jpeg_read_scanlines(&library_, rows, static_cast<JDIMENSION>(max_rows)); });
+    guarded(common(), errors_,
+            [&] { got = jpeg_read_scanlines(&library_, rows, static_cast<JDIMENSION>(max_rows)); });
     return static_cast<int>(got);
   }
 
   void finish() {
-    guarded([this] { jpeg_finish_decompress(&library_); });
+    guarded(common(), errors_, [this] { jpeg_finish_decompress(&library_); });
   }
 
  private:
-  template <typename Call>
-  void guarded(Call call) {
-    if (!call_library(call)) {
-      char text[JMSG_LENGTH_MAX];
-      errors_.pub.format_message(reinterpret_cast<j_common_ptr>(&library_), text);
-      raise_error(cinfo_->emethods, escape_percent(text).c_str());
-    }
-  }
-
-  // The only frame a library error jumps back into; it holds no objects.
-  template <typename Call>
-  bool call_library(Call& call) {
-    if (setjmp(errors_.jump) != 0) return false;
-    call();
-    return true;
-  }
+  j_common_ptr common() { return reinterpret_cast<j_common_ptr>(&library_); }
 
   decompress_info_ptr cinfo_;
   jpeg_decompress_struct library_{};
-  ErrorManager errors_{};
+  LibraryErrors errors_{};
   ProgressBridge progress_{};
   bool created_ = false;
 };

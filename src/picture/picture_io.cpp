@@ -1,10 +1,14 @@
 #include "picture/picture_io.h"
 
+#include <unistd.h>
+
 #include "core/options.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/gif/gif_view.h"
 #include "formats/gif/gif_writer.h"
 #include "picture/jpeg_decode.h"
+#include "pipeline/jpeg_encode.h"
+#include "pipeline/view_save.h"
 
 namespace pv {
 
@@ -26,11 +30,11 @@ class EightBitForLoad {
 }  // namespace
 
 bool can_load(char format) {
-  return format == 'j' || format == 'g';
+  return format == 'j' || format == 'g' || format == 't';
 }
 
 bool can_save(char format) {
-  return format == 'b' || format == 'o' || format == 'g';
+  return format == 'j' || format == 'b' || format == 'o' || format == 'g' || format == 't';
 }
 
 void load_picture(char format, const std::string& file_name, bool preview,
@@ -41,6 +45,8 @@ void load_picture(char format, const std::string& file_name, bool preview,
   if (format == 'g') {
     EightBitForLoad eight_bit;
     view_gif(file_name.c_str());
+  } else if (format == 't') {
+    view_save(file_name.c_str(), 't', 0, 1, options().Dithering);
   } else if (preview) {
     make_DIB(file_name.c_str(), 0, 0);
   } else {
@@ -57,14 +63,30 @@ void load_picture(char format, const std::string& file_name, bool preview,
   picture.image_loaded = 1;
 }
 
-bool save_picture(char format, int handle) {
+bool save_picture(char format, int handle, const std::string& file_name) {
   const Picture& picture = current_picture();
-  if (format == 'b' || format == 'o') return save2bmp(picture, handle, format == 'o' ? 1 : 0);
-  if (format == 'g' && picture.is_8bit()) {
-    save2gif(picture, handle);
-    return true;
+  switch (format) {
+    case 'j':
+      save2jpg(handle, options().Optim, options().Quality);
+      return true;
+    case 'b':
+    case 'o':
+      return save2bmp(picture, handle, format == 'o' ? 1 : 0);
+    case 'g':
+      if (picture.is_8bit()) {
+        save2gif(picture, handle);
+        return true;
+      }
+      break;
+    case 't':
+      break;
+    default:
+      return false;
   }
-  return false;
+  // The pipeline writes the file again by its name; the handle is not used.
+  close(handle);
+  view_save(file_name.c_str(), format, 1, 1, options().Dithering);
+  return true;
 }
 
 }  // namespace pv

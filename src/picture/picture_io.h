@@ -14,17 +14,18 @@ namespace pv {
 using PaletteFactory = std::unique_ptr<PlatformObject> (*)(const LOGPALETTE& palette);
 
 // Releases the current picture, loads `file_name` in `format` ('j' JPEG,
-// 'g' GIF) and
+// 'g' GIF, 't' Targa) and
 // completes it: palette and index header for an 8-bit picture, pixel block
 // unlocked, image_loaded set. `preview` is the Open dialog's Preview.
 void load_picture(char format, const std::string& file_name, bool preview,
                   PaletteFactory create_palette);
 
-// Writes the current picture in `format` ('b' Windows BMP, 'o' OS/2 BMP,
-// 'g' GIF from an 8-bit picture) to the open, empty file `handle` and
-// closes it. False when the file could not
-// be written completely (the user has been told).
-bool save_picture(char format, int handle);
+// Writes the current picture in `format` ('j' JPEG, 'b' Windows BMP, 'o'
+// OS/2 BMP, 'g' GIF, 't' Targa) to the open, empty file `handle`, named
+// `file_name`, and closes it; the GIF of a true-colour picture and Targa
+// files are written again by name. False when a BMP could not be written
+// completely (the user has been told); other failures end the run.
+bool save_picture(char format, int handle, const std::string& file_name);
 
 // The formats this build can open and save.
 bool can_load(char format);

@@ -81,6 +81,9 @@ struct decompress_methods_struct {
   void (*color_quant_init)(decompress_info_ptr cinfo);
   void (*color_quantize)(decompress_info_ptr cinfo, int num_rows, JSAMPIMAGE input_data,
                          JSAMPARRAY output_data);
+  void (*color_quant_prescan)(decompress_info_ptr cinfo, int num_rows, JSAMPIMAGE image_data,
+                              JSAMPARRAY workspace);
+  void (*color_quant_doit)(decompress_info_ptr cinfo);
   void (*color_quant_term)(decompress_info_ptr cinfo);
   void (*output_init)(decompress_info_ptr cinfo);
   void (*put_color_map)(decompress_info_ptr cinfo, int16_t num_colors, JSAMPARRAY colormap);

@@ -1,0 +1,38 @@
+#include "jpeghost/library_errors.h"
+
+#include "jpeghost/errors.h"
+
+namespace pv {
+namespace {
+
+void on_error_exit(j_common_ptr library) {
+  std::longjmp(reinterpret_cast<LibraryErrors*>(library->err)->jump, 1);
+}
+
+// The library's warnings are shown as it would show them: the first of a run.
+void on_emit_message(j_common_ptr library, int msg_level) {
+  if (msg_level >= 0) return;
+  auto* errors = reinterpret_cast<LibraryErrors*>(library->err);
+  if (errors->pub.num_warnings++ != 0) return;
+  char text[JMSG_LENGTH_MAX];
+  errors->pub.format_message(library, text);
+  raise_trace(errors->emethods, 0, escape_percent(text).c_str());
+}
+
+}  // namespace
+
+void install_library_errors(j_common_ptr library, LibraryErrors& errors,
+                            external_methods_ptr emethods) {
+  library->err = jpeg_std_error(&errors.pub);
+  errors.pub.error_exit = on_error_exit;
+  errors.pub.emit_message = on_emit_message;
+  errors.emethods = emethods;
+}
+
+void raise_library_error(j_common_ptr library, LibraryErrors& errors) {
+  char text[JMSG_LENGTH_MAX];
+  errors.pub.format_message(library, text);
+  raise_error(errors.emethods, escape_percent(text).c_str());
+}
+
+}  // namespace pv

@@ -1,0 +1,45 @@
+#pragma once
+// The boundary to libjpeg's error manager. A library error longjmps back
+// into the one frame that made the call, and only then becomes FatalError,
+// so no C++ exception or destructor ever crosses the library's C frames.
+
+#include <csetjmp>
+#include <cstdio>
+
+extern "C" {
+#include <jpeglib.h>
+}
+
+#include "pipeline/records.h"
+
+namespace pv {
+
+struct LibraryErrors {
+  jpeg_error_mgr pub;  // first, so the library's pointer is ours
+  std::jmp_buf jump;
+  external_methods_ptr emethods;
+};
+
+// Sets the library struct's error manager to `errors`, reporting through
+// `emethods`: errors end the run, the first warning is shown, traces never.
+void install_library_errors(j_common_ptr library, LibraryErrors& errors,
+                            external_methods_ptr emethods);
+
+// Formats the library's last error and raises it through the run's services.
+[[noreturn]] void raise_library_error(j_common_ptr library, LibraryErrors& errors);
+
+// The only frame a library error jumps back into; it holds no objects.
+template <typename Call>
+bool call_library(LibraryErrors& errors, Call& call) {
+  if (setjmp(errors.jump) != 0) return false;
+  call();
+  return true;
+}
+
+// One library call; its error ends the run.
+template <typename Call>
+void guarded(j_common_ptr library, LibraryErrors& errors, Call call) {
+  if (!call_library(errors, call)) raise_library_error(library, errors);
+}
+
+}  // namespace pv

@@ -1,0 +1,17 @@
+#pragma once
+// Saving the current picture as a JPEG (JFIF) file through libjpeg's
+// compressor, with the picture reader as its row source.
+
+#include <cstdint>
+
+#include "pipeline/records.h"
+
+namespace pv {
+
+// `hFile2` is an open, empty file; it is closed on return. Errors end the run.
+void save2jpg(int hFile2, int16_t Optim, int16_t Quality);
+
+// Runs once the reader has reported its rows: grey input makes a grey file.
+void c_ui_method_selection(compress_info_ptr cinfo);
+
+}  // namespace pv

@@ -1,0 +1,303 @@
+#include "pipeline/quantize1.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "jpeghost/errors.h"
+
+namespace pv {
+namespace {
+
+constexpr const char* kTooFewColors = "Cannot quantize to fewer than %d colors";
+constexpr const char* kTooManyComponents = "Cannot quantize more than %d color components";
+constexpr const char* kTooManyColors = "Cannot request more than %d quantized colors";
+constexpr const char* kShouldNotGetHere = "Should not get here!";
+constexpr const char* kQuantizing3 = "Quantizing to %d = %d*%d*%d colors";
+constexpr const char* kQuantizing = "Quantizing to %d colors";
+
+constexpr int kMaxComponents = 4;
+constexpr int kMaxColors = 256;
+
+// Errors are kept in sixteenths in 16-bit accumulators; |err| <= 255.
+using FSERROR = int16_t;
+
+// A dithered sample lies between -4080 and 8160 sixteenths before it is
+// rounded and clamped: -255 to 510 after rounding. Tables over that range
+// fold the clamp, the index and the error into single look-ups.
+constexpr int kDitherLow = -256;
+constexpr int kDitherEntries = 768;
+
+struct QuantizerState {
+  int nc = 0;
+  JSAMPARRAY colormap = nullptr;
+  JSAMPARRAY colorindex = nullptr;
+  JSAMPARRAY input_buffer = nullptr;
+  FSERROR* evenrowerrs[kMaxComponents] = {};
+  FSERROR* oddrowerrs[kMaxComponents] = {};
+  bool on_odd_row = false;
+  // By rounded sample - kDitherLow: the index share and the error left over.
+  JSAMPLE* dither_index[kMaxComponents] = {};
+  FSERROR* dither_error[kMaxComponents] = {};
+};
+
+QuantizerState q;
+
+int level_value(int j, int maxj) {
+  return (j * 255 + maxj / 2) / maxj;
+}
+
+int largest_input_of_level(int j, int maxj) {
+  return ((2 * j + 1) * 255 + maxj) / (2 * maxj);
+}
+
+// Hands one row, after the record's colour conversion, to input_buffer.
+void do_color_conversion(decompress_info_ptr dinfo, JSAMPIMAGE input_data, int row) {
+  JSAMPARRAY input_hack[kMaxComponents];
+  JSAMPARRAY output_hack[kMaxComponents];
+  JSAMPROW input_rows[kMaxComponents];
+  JSAMPROW output_rows[kMaxComponents];
+  for (int c = 0; c < dinfo->num_components; ++c) {
+    input_rows[c] = input_data[c][row];
+    input_hack[c] = &input_rows[c];
+  }
+  for (int c = 0; c < q.nc; ++c) {
+    output_rows[c] = q.input_buffer[c];
+    output_hack[c] = &output_rows[c];
+  }
+  dinfo->methods->color_convert(dinfo, 1, dinfo->image_width, input_hack, output_hack);
+}
+
+void color_quant_init(decompress_info_ptr dinfo) {
+  external_methods_ptr e = dinfo->emethods;
+  q = QuantizerState{};
+  q.nc = dinfo->color_out_comps;
+  if (dinfo->num_components > kMaxComponents || q.nc > kMaxComponents) {
+    raise_error(e, kTooManyComponents, {kMaxComponents});
+  }
+  if (dinfo->desired_number_of_colors > kMaxColors) raise_error(e, kTooManyColors, {kMaxColors});
+
+  int Ncolors[kMaxComponents] = {};
+  const int total = select_ncolors(dinfo, q.nc, dinfo->desired_number_of_colors, Ncolors);
+  if (q.nc == 3) {
+    raise_trace(e, 1, kQuantizing3, {total, Ncolors[0], Ncolors[1], Ncolors[2]});
+  } else {
+    raise_trace(e, 1, kQuantizing, {total});
+  }
+
+  q.colormap = e->alloc_small_sarray(e, total, q.nc);
+  q.colorindex = e->alloc_small_sarray(e, 256, q.nc);
+  int blkdist = total;
+  for (int c = 0; c < q.nc; ++c) {
+    const int levels = Ncolors[c];
+    const int maxj = levels - 1;
+    const int blksize = blkdist / levels;
+    for (int j = 0; j < levels; ++j) {
+      const auto value = static_cast<JSAMPLE>(level_value(j, maxj));
+      for (int m = j * blksize; m < total; m += blkdist) {
+        for (int k = 0; k < blksize; ++k)
+          q.colormap[c][m + k] = value;
+      }
+    }
+    int j = 0;
+    for (int v = 0; v < 256; ++v) {
+      while (v > largest_input_of_level(j, maxj))
+        ++j;
+      q.colorindex[c][v] = static_cast<JSAMPLE>(j * blksize);
+    }
+    blkdist = blksize;
+  }
+
+  dinfo->colormap = q.colormap;
+  dinfo->actual_number_of_colors = static_cast<int16_t>(total);
+  dinfo->methods->put_color_map(dinfo, static_cast<int16_t>(total), q.colormap);
+
+  q.input_buffer = e->alloc_small_sarray(e, dinfo->image_width, q.nc);
+  if (dinfo->use_dithering != 0) {
+    const auto entries = static_cast<size_t>(dinfo->image_width) + 2;
+    for (int c = 0; c < q.nc; ++c) {
+      q.evenrowerrs[c] = static_cast<FSERROR*>(e->alloc_medium(e, entries * sizeof(FSERROR)));
+      q.oddrowerrs[c] = static_cast<FSERROR*>(e->alloc_medium(e, entries * sizeof(FSERROR)));
+      std::memset(q.evenrowerrs[c], 0, entries * sizeof(FSERROR));
+      q.dither_index[c] = static_cast<JSAMPLE*>(e->alloc_small(e, kDitherEntries));
+      q.dither_error[c] =
+          static_cast<FSERROR*>(e->alloc_small(e, kDitherEntries * sizeof(FSERROR)));
+      for (int i = 0; i < kDitherEntries; ++i) {
+        const int v = std::clamp(i + kDitherLow, 0, 255);
+        const JSAMPLE share = q.colorindex[c][v];
+        // The map is a grid: this component's value depends on its share only.
+        q.dither_index[c][i] = share;
+        q.dither_error[c][i] = static_cast<FSERROR>(v - q.colormap[c][share]);
+      }
+    }
+    q.on_odd_row = false;
+  }
+}
+
+void color_quantize(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE input_data,
+                    JSAMPARRAY output_data) {
+  const int32_t width = dinfo->image_width;
+  for (int row = 0; row < num_rows; ++row) {
+    do_color_conversion(dinfo, input_data, row);
+    JSAMPROW out = output_data[row];
+    std::memset(out, 0, static_cast<size_t>(width));
+    for (int c = 0; c < q.nc; ++c) {
+      const JSAMPLE* in = q.input_buffer[c];
+      const JSAMPLE* index = q.colorindex[c];
+      for (int32_t x = 0; x < width; ++x)
+        out[x] = static_cast<JSAMPLE>(out[x] + index[in[x]]);
+    }
+  }
+}
+
+void color_quantize3(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE input_data,
+                     JSAMPARRAY output_data) {
+  const int32_t width = dinfo->image_width;
+  const JSAMPLE* index0 = q.colorindex[0];
+  const JSAMPLE* index1 = q.colorindex[1];
+  const JSAMPLE* index2 = q.colorindex[2];
+  for (int row = 0; row < num_rows; ++row) {
+    do_color_conversion(dinfo, input_data, row);
+    const JSAMPLE* in0 = q.input_buffer[0];
+    const JSAMPLE* in1 = q.input_buffer[1];
+    const JSAMPLE* in2 = q.input_buffer[2];
+    JSAMPROW out = output_data[row];
+    for (int32_t x = 0; x < width; ++x) {
+      out[x] = static_cast<JSAMPLE>(index0[in0[x]] + index1[in1[x]] + index2[in2[x]]);
+    }
+  }
+}
+
+// Each error array entry is written once: the shares for the row below are
+// gathered in registers, and the share for the next pixel of this row never
+// goes through memory, since nothing reads it there before it is rewritten.
+void color_quantize_dither(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE input_data,
+                           JSAMPARRAY output_data) {
+  const int32_t width = dinfo->image_width;
+  for (int row = 0; row < num_rows; ++row) {
+    do_color_conversion(dinfo, input_data, row);
+    JSAMPROW out = output_data[row];
+    std::memset(out, 0, static_cast<size_t>(width));
+    const int step = q.on_odd_row ? -1 : 1;
+    for (int c = 0; c < q.nc; ++c) {
+      const JSAMPLE* in = q.input_buffer[c] + (q.on_odd_row ? width - 1 : 0);
+      JSAMPROW out_px = out + (q.on_odd_row ? width - 1 : 0);
+      const JSAMPLE* index = q.dither_index[c] - kDitherLow;
+      const FSERROR* error = q.dither_error[c] - kDitherLow;
+      // this_errs[k + 1] holds the share from the row above for the k-th
+      // pixel in scan order; the row below finds its shares in next_errs
+      // at W - k, reversed, because it is scanned the other way.
+      const FSERROR* this_err = (q.on_odd_row ? q.oddrowerrs[c] : q.evenrowerrs[c]) + 1;
+      FSERROR* next_err = (q.on_odd_row ? q.evenrowerrs[c] : q.oddrowerrs[c]) + width + 1;
+      int ahead = 0;       // 7/16 of the last error, for this pixel
+      int below_prev = 0;  // shares so far for the pixel below the previous one
+      int below = 0;       // share so far for the pixel below this one
+      for (int32_t k = 0; k < width; ++k) {
+        const int sum = 16 * *in + *this_err++ + ahead;
+        const int rounded = (sum + 8) >> 4;
+        *out_px = static_cast<JSAMPLE>(*out_px + index[rounded]);
+        const int err = error[rounded];
+        *next_err-- = static_cast<FSERROR>(below_prev + 3 * err);
+        below_prev = below + 5 * err;
+        below = err;
+        ahead = 7 * err;
+        in += step;
+        out_px += step;
+      }
+      *next_err = static_cast<FSERROR>(below_prev);
+    }
+    q.on_odd_row = !q.on_odd_row;
+  }
+}
+
+void color_quant_prescan(decompress_info_ptr dinfo, int /*num_rows*/, JSAMPIMAGE /*image_data*/,
+                         JSAMPARRAY /*workspace*/) {
+  raise_error(dinfo->emethods, kShouldNotGetHere);
+}
+
+void color_quant_doit(decompress_info_ptr dinfo) {
+  raise_error(dinfo->emethods, kShouldNotGetHere);
+}
+
+void color_quant_term(decompress_info_ptr /*dinfo*/) {}
+
+}  // namespace
+
+int select_ncolors(decompress_info_ptr dinfo, int nc, int max_colors, int Ncolors[4]) {
+  // The largest iroot whose nc-th power is at most max_colors.
+  int iroot = 1;
+  int32_t temp;
+  do {
+    ++iroot;
+    temp = iroot;
+    for (int i = 1; i < nc; ++i)
+      temp *= iroot;
+  } while (temp <= max_colors);
+  --iroot;
+  if (iroot < 2) raise_error(dinfo->emethods, kTooFewColors, {static_cast<int>(temp)});
+
+  if (dinfo->out_color_space == CS_RGB && nc == 3) {
+    if (max_colors == 256) {
+      Ncolors[0] = 8;
+      Ncolors[1] = 8;
+      Ncolors[2] = 4;
+      return 256;
+    }
+    if (max_colors < 12) {
+      Ncolors[0] = 2, Ncolors[1] = 2, Ncolors[2] = 2;
+    } else if (max_colors < 18) {
+      Ncolors[0] = 2, Ncolors[1] = 3, Ncolors[2] = 2;
+    } else if (max_colors < 24) {
+      Ncolors[0] = 3, Ncolors[1] = 3, Ncolors[2] = 2;
+    } else if (max_colors < 27) {
+      Ncolors[0] = 3, Ncolors[1] = 4, Ncolors[2] = 2;
+    } else if (max_colors < 36) {
+      Ncolors[0] = 3, Ncolors[1] = 3, Ncolors[2] = 3;
+    } else {
+      Ncolors[0] = iroot * 266 / 256;
+      Ncolors[1] = iroot * 355 / 256;
+      Ncolors[2] = iroot * 177 / 256;
+    }
+    int total = Ncolors[0] * Ncolors[1] * Ncolors[2];
+    bool changed;
+    do {
+      changed = false;
+      for (int c = 2; c >= 0; --c) {
+        if ((total / Ncolors[c]) * (Ncolors[c] + 1) <= max_colors) {
+          ++Ncolors[c];
+          total = Ncolors[0] * Ncolors[1] * Ncolors[2];
+          changed = true;
+        }
+      }
+    } while (changed);
+    return total;
+  }
+
+  int total = 1;
+  for (int c = 0; c < nc; ++c) {
+    Ncolors[c] = iroot;
+    total *= iroot;
+  }
+  for (int c = 0; c < nc; ++c) {
+    if ((total / Ncolors[c]) * (Ncolors[c] + 1) > max_colors) break;
+    total = (total / Ncolors[c]) * (Ncolors[c] + 1);
+    ++Ncolors[c];
+  }
+  return total;
+}
+
+void jsel1quantize(decompress_info_ptr dinfo) {
+  if (dinfo->two_pass_quantize != 0) return;
+  dinfo->methods->color_quant_init = color_quant_init;
+  dinfo->methods->color_quant_prescan = color_quant_prescan;
+  dinfo->methods->color_quant_doit = color_quant_doit;
+  dinfo->methods->color_quant_term = color_quant_term;
+  if (dinfo->use_dithering != 0) {
+    dinfo->methods->color_quantize = color_quantize_dither;
+  } else if (dinfo->color_out_comps == 3) {
+    dinfo->methods->color_quantize = color_quantize3;
+  } else {
+    dinfo->methods->color_quantize = color_quantize;
+  }
+}
+
+}  // namespace pv
