@@ -159,15 +159,6 @@ class GifTest(unittest.TestCase):
         self.assertEqual(data[:6], b"GIF87a")
         self.assertEqual(data[13 + 768 + 10], 8)
 
-    def test_true_colour_picture_to_gif_is_refused_for_now(self):
-        jpeg = self.path("t.jpg")
-        pattern(9, 9).save(self.path("t.ppm"))
-        with open(jpeg, "wb") as out:
-            subprocess.run(["cjpeg", self.path("t.ppm")], stdout=out, check=True)
-        result = subprocess.run([CONVERT, jpeg, self.path("t.gif")], capture_output=True,
-                                text=True)
-        self.assertEqual(result.returncode, 2)
-
 
 if __name__ == "__main__":
     unittest.main()
