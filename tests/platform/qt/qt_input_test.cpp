@@ -278,9 +278,11 @@ TEST_F(QtInputTest, TheHourglassAndAHiddenCursorAreTheApplicationsCursor) {
 }
 
 TEST_F(QtInputTest, WaitingSleepsUntilTheTimerIsDueOrInputArrives) {
+  // The clock starts before the timer is set: it cannot fire before 150 ms
+  // from then, however long the set-up takes on a loaded machine.
+  const auto start = Clock::now();
   SetTimer(hwnd, 1, 150);
   const double cpu_before = cpu_seconds();
-  const auto start = Clock::now();
   MSG msg;
   ASSERT_EQ(GetMessage(&msg, HWND{}, 0, 0), 1);
   const auto waited = Clock::now() - start;
