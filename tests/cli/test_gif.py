@@ -134,6 +134,22 @@ class GifTest(unittest.TestCase):
             with self.subTest(os.path.basename(gif)):
                 self.assert_reads_like_peers(gif)
 
+    def test_encoder_writes_what_djpeg_writes(self):
+        # Noise fills the 4096-entry code table many times over: every code
+        # width, every table-full clear and the sub-block split must agree.
+        noise = Image.merge("RGB", [Image.effect_noise((300, 200), sigma) for sigma in (90, 60, 120)])
+        noise.save(self.path("noise.ppm"))
+        jpeg = self.path("noise.jpg")
+        with open(jpeg, "wb") as out:
+            subprocess.run(["cjpeg", "-quality", "95", self.path("noise.ppm")], stdout=out,
+                           check=True)
+        ours = self.path("noise.gif")
+        run("--display-colors", "256", jpeg, ours)
+        theirs = subprocess.run(["djpeg", "-gif", "-colors", "256", jpeg], capture_output=True,
+                                check=True).stdout
+        with open(ours, "rb") as f:
+            self.assertEqual(f.read(), theirs)
+
     def test_our_files_decode_to_our_picture(self):
         src = pattern(83, 59)
         jpeg = self.path("src.jpg")
