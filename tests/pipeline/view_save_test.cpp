@@ -1,0 +1,140 @@
+#include "pipeline/view_save.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+#include "../core/support.h"
+#include "core/options.h"
+#include "jpeghost/errors.h"
+#include "picture/picture.h"
+#include "pipeline/jpeg_encode.h"
+#include "pipeline/run.h"
+
+namespace pv {
+namespace {
+
+// A 24-bit picture of the given size, as the display writer builds one.
+void make_true_colour_picture(int32_t width, int32_t height) {
+  Picture& p = current_picture();
+  p.image_width = width;
+  p.bmWidth = padded_width(width);
+  p.bmHeight = height;
+  p.hDibInfo = allocate_block(sizeof(BITMAPINFO), Fill::Zero);
+  p.pDibInfo = reinterpret_cast<BITMAPINFO*>(p.hDibInfo.data());
+  p.pDibInfo->bmiHeader.biSize = 40;
+  p.pDibInfo->bmiHeader.biBitCount = 24;
+  p.hpixels = allocate_block(static_cast<size_t>((p.bmWidth + 1) * height * 3), Fill::Zero);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < 3 * width; ++x)
+      p.row(y)[x] = static_cast<uint8_t>(x + y);
+  }
+  p.image_loaded = 1;
+}
+
+class ViewSaveTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::reset_program_state(); }
+  void TearDown() override { test::reset_program_state(); }
+
+  test::ScratchDir dir;
+  test::RecordingHost recorder;
+  ScopedHost scoped{recorder};
+};
+
+TEST_F(ViewSaveTest, CaptionCountsUpInWholePercentSteps) {
+  make_true_colour_picture(5, 300);
+  view_save((dir.path() / "out.tga").c_str(), 't', 1, 1, 1);
+  ASSERT_EQ(recorder.captions.size(), 100u);  // 300 rows: every percent once
+  for (int percent = 0; percent < 100; ++percent) {
+    EXPECT_EQ(recorder.captions[size_t(percent)],
+              "Picvane - test.jpg: " + std::to_string(percent) + "%");
+  }
+  EXPECT_EQ(recorder.runs_ended, 1);
+}
+
+TEST_F(ViewSaveTest, UnwritableFileEndsTheRunBeforeAnythingIsRead) {
+  make_true_colour_picture(4, 4);
+  current_picture().count_rows = 7;
+  try {
+    view_save((dir.path() / "missing" / "out.gif").c_str(), 'g', 1, 1, 1);
+    ADD_FAILURE() << "saved";
+  } catch (const FatalError& e) {
+    EXPECT_STREQ(e.what(), "Could not open file\n");
+  }
+  EXPECT_EQ(current_picture().count_rows, 7);
+  EXPECT_TRUE(recorder.captions.empty());
+}
+
+TEST_F(ViewSaveTest, JpegSaveShowsItsPassesAndIgnoresClicks) {
+  recorder.name = "out.jpg";
+  make_true_colour_picture(40, 30);
+  const auto path = dir.path() / "out.jpg";
+  for (int16_t optim : {int16_t{1}, int16_t{0}}) {
+    SCOPED_TRACE(optim);
+    recorder.captions.clear();
+    recorder.polls.clear();
+    save2jpg(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), optim, 75);
+    ASSERT_FALSE(recorder.captions.empty());
+    EXPECT_EQ(recorder.captions.front(),
+              optim != 0 ? "Picvane - out.jpg: Pass 1/2 0%" : "Picvane - out.jpg: 0%");
+    for (ClickRule rule : recorder.polls)
+      EXPECT_EQ(rule, ClickRule::StopsNothing);
+    const std::vector<uint8_t> file = test::read_file(path);
+    ASSERT_GT(file.size(), 4u);
+    EXPECT_EQ(file[0], 0xFF);
+    EXPECT_EQ(file[1], 0xD8);
+    EXPECT_EQ(file[file.size() - 1], 0xD9);
+  }
+}
+
+// A reader that reports whatever the case says, and a writer that takes rows.
+struct FakeSource {
+  COLOR_SPACE space;
+  int16_t components;
+};
+FakeSource fake;
+
+void fake_input_init(compress_info_ptr cinfo) {
+  cinfo->image_width = 2;
+  cinfo->image_height = 2;
+  cinfo->in_color_space = fake.space;
+  cinfo->input_components = fake.components;
+}
+void fake_output(decompress_info_ptr) {}
+
+TEST(PipelineColourSpaceTest, ChecksComeInTheirOrder) {
+  const struct {
+    const char* name;
+    COLOR_SPACE space;
+    int16_t components;
+    int16_t num_components;
+    const char* message;
+  } cases[] = {
+      {"unknown space", CS_UNKNOWN, 3, 3, "Unsupported input colorspace\n"},
+      {"space beyond CMYK", static_cast<COLOR_SPACE>(6), 3, 3, "Unsupported input colorspace\n"},
+      {"grey with three components", CS_GRAYSCALE, 3, 3, "Bogus input colorspace\n"},
+      {"CMYK with three components", CS_CMYK, 3, 4, "Bogus input colorspace\n"},
+      {"JPEG of four components", CS_RGB, 3, 4, "Bogus JPEG colorspace\n"},
+      {"grey rows", CS_GRAYSCALE, 1, 3, "Unsupported color conversion request\n"},
+      {"CMYK rows", CS_CMYK, 4, 3, "Unsupported color conversion request\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CouplingRun run;
+    j_c_defaults(&run.cinfo);
+    j_d_defaults(&run.dinfo, true);
+    run.cinfo.num_components = c.num_components;
+    run.cinfo.methods->input_init = fake_input_init;
+    run.dinfo.methods->output_init = fake_output;
+    fake = {c.space, c.components};
+    try {
+      view_pipecontroller(&run.cinfo, &run.dinfo);
+      ADD_FAILURE() << "accepted";
+    } catch (const FatalError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pv
