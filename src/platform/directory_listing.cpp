@@ -62,10 +62,10 @@ int DlgDirList(HWND dialog, char* path_spec, int list_id, int static_id, UINT fi
   if (detail::current() == nullptr || path_spec == nullptr || !IsWindow(dialog)) {
     return 0;
   }
-  const std::string spec = path_spec;
-  const size_t slash = spec.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : spec.substr(0, slash + 1);
-  std::string pattern = slash == std::string::npos ? spec : spec.substr(slash + 1);
+  const std::string given = path_spec;
+  const size_t slash = given.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : given.substr(0, slash + 1);
+  std::string pattern = slash == std::string::npos ? given : given.substr(slash + 1);
   std::error_code error;
   // A plain name of a directory lists that directory.
   if (!pattern.empty() && pattern.find_first_of("*?") == std::string::npos &&
@@ -94,7 +94,7 @@ int DlgDirList(HWND dialog, char* path_spec, int list_id, int static_id, UINT fi
   }
   // The pattern is never longer than what it came from, except for the "*"
   // of an empty one.
-  if (pattern.size() <= spec.size()) {
+  if (pattern.size() <= given.size()) {
     std::memcpy(path_spec, pattern.c_str(), pattern.size() + 1);
   }
   return 1;

@@ -66,29 +66,30 @@ void put16(std::vector<uint8_t>& out, int v) {
 
 }  // namespace
 
-std::vector<uint8_t> build_gif(const GifSpec& spec) {
-  const std::string signature = std::string("GIF") + spec.version;
+std::vector<uint8_t> build_gif(const GifLayout& layout) {
+  const std::string signature = std::string("GIF") + layout.version;
   std::vector<uint8_t> out(signature.begin(), signature.end());
-  put16(out, spec.width);
-  put16(out, spec.height);
-  out.push_back(spec.global_table.empty()
+  put16(out, layout.width);
+  put16(out, layout.height);
+  out.push_back(layout.global_table.empty()
                     ? 0
-                    : static_cast<uint8_t>(0x80 | 0x70 | size_bits(spec.global_table)));
+                    : static_cast<uint8_t>(0x80 | 0x70 | size_bits(layout.global_table)));
   out.push_back(0);  // background
   out.push_back(0);  // aspect
-  out.insert(out.end(), spec.global_table.begin(), spec.global_table.end());
-  out.insert(out.end(), spec.before_image.begin(), spec.before_image.end());
+  out.insert(out.end(), layout.global_table.begin(), layout.global_table.end());
+  out.insert(out.end(), layout.before_image.begin(), layout.before_image.end());
   out.push_back(',');
   put16(out, 0);
   put16(out, 0);
-  put16(out, spec.width);
-  put16(out, spec.height);
-  uint8_t flags = spec.interlaced ? 0x40 : 0;
-  if (!spec.local_table.empty()) flags |= static_cast<uint8_t>(0x80 | size_bits(spec.local_table));
+  put16(out, layout.width);
+  put16(out, layout.height);
+  uint8_t flags = layout.interlaced ? 0x40 : 0;
+  if (!layout.local_table.empty())
+    flags |= static_cast<uint8_t>(0x80 | size_bits(layout.local_table));
   out.push_back(flags);
-  out.insert(out.end(), spec.local_table.begin(), spec.local_table.end());
-  out.push_back(static_cast<uint8_t>(spec.min_code_size));
-  const std::vector<uint8_t> blocks = spec.data_as_is ? spec.data : sub_blocks(spec.data);
+  out.insert(out.end(), layout.local_table.begin(), layout.local_table.end());
+  out.push_back(static_cast<uint8_t>(layout.min_code_size));
+  const std::vector<uint8_t> blocks = layout.data_as_is ? layout.data : sub_blocks(layout.data);
   out.insert(out.end(), blocks.begin(), blocks.end());
   out.push_back(';');
   return out;

@@ -23,7 +23,7 @@ std::vector<Code> literal_codes(const std::vector<uint8_t>& indexes, int min_cod
 // Data sub-blocks of at most `block` bytes and the empty terminating block.
 std::vector<uint8_t> sub_blocks(const std::vector<uint8_t>& data, size_t block = 255);
 
-struct GifSpec {
+struct GifLayout {
   const char* version = "89a";
   int width = 4;
   int height = 2;
@@ -36,7 +36,7 @@ struct GifSpec {
   bool data_as_is = false;    // `data` already holds its sub-blocks
 };
 
-std::vector<uint8_t> build_gif(const GifSpec& spec);
+std::vector<uint8_t> build_gif(const GifLayout& layout);
 
 // A table of `entries` colours where entry i is (i, 255 - i, i / 2) + offset.
 std::vector<uint8_t> color_table(int entries, int offset = 0);

@@ -80,20 +80,20 @@ std::vector<uint8_t> ramp(size_t n, int modulo) {
   return v;
 }
 
-test::GifSpec simple_gif(int width, int height, int colors_bits = 2) {
-  test::GifSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.global_table = test::color_table(1 << colors_bits);
-  spec.min_code_size = std::max(colors_bits, 2);
-  spec.data = test::pack_codes(test::literal_codes(
-      ramp(static_cast<size_t>(width * height), 1 << colors_bits), spec.min_code_size));
-  return spec;
+test::GifLayout simple_gif(int width, int height, int colors_bits = 2) {
+  test::GifLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.global_table = test::color_table(1 << colors_bits);
+  layout.min_code_size = std::max(colors_bits, 2);
+  layout.data = test::pack_codes(test::literal_codes(
+      ramp(static_cast<size_t>(width * height), 1 << colors_bits), layout.min_code_size));
+  return layout;
 }
 
 TEST(GifReaderTest, LiteralImageDecodesToItsIndexesAndColours) {
-  const test::GifSpec spec = simple_gif(7, 5, 3);
-  const std::vector<uint8_t> bytes = test::build_gif(spec);
+  const test::GifLayout layout = simple_gif(7, 5, 3);
+  const std::vector<uint8_t> bytes = test::build_gif(layout);
   const Decoded indexes = read_gif(bytes, GifRows::Indexes);
   const Decoded colours = read_gif(bytes, GifRows::Colors);
   ASSERT_EQ(indexes.width, 7);
@@ -103,17 +103,17 @@ TEST(GifReaderTest, LiteralImageDecodesToItsIndexesAndColours) {
     for (int x = 0; x < 7; ++x) {
       const uint8_t c = expected[size_t(y * 7 + x)];
       ASSERT_EQ(indexes.rows[size_t(y)][size_t(x)], c);
-      ASSERT_EQ(colours.rows[size_t(y)][size_t(3 * x)], spec.global_table[3u * c]);
-      ASSERT_EQ(colours.rows[size_t(y)][size_t(3 * x + 1)], spec.global_table[3u * c + 1]);
-      ASSERT_EQ(colours.rows[size_t(y)][size_t(3 * x + 2)], spec.global_table[3u * c + 2]);
+      ASSERT_EQ(colours.rows[size_t(y)][size_t(3 * x)], layout.global_table[3u * c]);
+      ASSERT_EQ(colours.rows[size_t(y)][size_t(3 * x + 1)], layout.global_table[3u * c + 1]);
+      ASSERT_EQ(colours.rows[size_t(y)][size_t(3 * x + 2)], layout.global_table[3u * c + 2]);
     }
   }
 }
 
 TEST(GifReaderTest, ExtensionsStrayBytesAndScreenSizeChangeNothing) {
-  test::GifSpec plain = simple_gif(6, 3);
+  test::GifLayout plain = simple_gif(6, 3);
   const Decoded reference = read_gif(test::build_gif(plain), GifRows::Colors);
-  test::GifSpec with_extras = plain;
+  test::GifLayout with_extras = plain;
   // A graphic-control extension, a comment extension and a stray byte.
   with_extras.before_image = {0x21, 0xf9, 4, 1, 10, 0, 3, 0, 0x21, 0xfe, 2, 'h', 'i', 0, 0x00};
   with_extras.version = "87a";
@@ -125,25 +125,25 @@ TEST(GifReaderTest, ExtensionsStrayBytesAndScreenSizeChangeNothing) {
 }
 
 TEST(GifReaderTest, LocalTableOverridesTheGlobalOneOnlyWhereItReaches) {
-  test::GifSpec spec;
-  spec.width = 256;
-  spec.height = 1;
-  spec.global_table = test::color_table(256);
-  spec.local_table = test::color_table(16, 100);
-  spec.min_code_size = 8;
+  test::GifLayout layout;
+  layout.width = 256;
+  layout.height = 1;
+  layout.global_table = test::color_table(256);
+  layout.local_table = test::color_table(16, 100);
+  layout.min_code_size = 8;
   std::vector<uint8_t> all(256);
   for (int i = 0; i < 256; ++i)
     all[size_t(i)] = static_cast<uint8_t>(i);
-  spec.data = test::pack_codes(test::literal_codes(all, 8));
-  const Decoded d = read_gif(test::build_gif(spec), GifRows::Colors);
+  layout.data = test::pack_codes(test::literal_codes(all, 8));
+  const Decoded d = read_gif(test::build_gif(layout), GifRows::Colors);
   for (int i = 0; i < 256; ++i) {
-    const std::vector<uint8_t>& table = i < 16 ? spec.local_table : spec.global_table;
+    const std::vector<uint8_t>& table = i < 16 ? layout.local_table : layout.global_table;
     ASSERT_EQ(d.rows[0][size_t(3 * i)], table[size_t(3 * i)]) << i;
   }
 
-  spec.global_table.clear();
-  spec.local_table.clear();
-  const Decoded black = read_gif(test::build_gif(spec), GifRows::Colors);
+  layout.global_table.clear();
+  layout.local_table.clear();
+  const Decoded black = read_gif(test::build_gif(layout), GifRows::Colors);
   EXPECT_EQ(black.rows[0], std::vector<uint8_t>(768, 0));
 }
 
@@ -157,19 +157,19 @@ TEST(GifReaderTest, InterlacedImagesArriveInDisplayOrder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.height);
-    test::GifSpec spec;
-    spec.width = 3;
-    spec.height = c.height;
-    spec.global_table = test::color_table(16);
-    spec.min_code_size = 4;
-    spec.interlaced = true;
+    test::GifLayout layout;
+    layout.width = 3;
+    layout.height = c.height;
+    layout.global_table = test::color_table(16);
+    layout.min_code_size = 4;
+    layout.interlaced = true;
     std::vector<uint8_t> pixels;
     for (int display_row : c.file_order) {
       for (int x = 0; x < 3; ++x)
         pixels.push_back(static_cast<uint8_t>(display_row));
     }
-    spec.data = test::pack_codes(test::literal_codes(pixels, 4));
-    const Decoded d = read_gif(test::build_gif(spec), GifRows::Indexes);
+    layout.data = test::pack_codes(test::literal_codes(pixels, 4));
+    const Decoded d = read_gif(test::build_gif(layout), GifRows::Indexes);
     EXPECT_EQ(d.total_passes, 1);
     for (int y = 0; y < c.height; ++y) {
       EXPECT_EQ(d.rows[size_t(y)], std::vector<uint8_t>(3, static_cast<uint8_t>(y)));
@@ -196,22 +196,22 @@ TEST(GifReaderTest, LzwCornerCases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::GifSpec spec;
-    spec.width = static_cast<int>(c.pixels.size());
-    spec.height = 1;
-    spec.global_table = test::color_table(4);
-    spec.data = test::pack_codes(c.codes);
-    const Decoded d = read_gif(test::build_gif(spec), GifRows::Indexes);
+    test::GifLayout layout;
+    layout.width = static_cast<int>(c.pixels.size());
+    layout.height = 1;
+    layout.global_table = test::color_table(4);
+    layout.data = test::pack_codes(c.codes);
+    const Decoded d = read_gif(test::build_gif(layout), GifRows::Indexes);
     EXPECT_EQ(d.rows[0], c.pixels);
   }
 }
 
 TEST(GifReaderTest, BadFilesEndWithTheirMessage) {
-  const test::GifSpec good = simple_gif(4, 2);
+  const test::GifLayout good = simple_gif(4, 2);
   auto with = [&](auto change) {
-    test::GifSpec spec = good;
-    change(spec);
-    return test::build_gif(spec);
+    test::GifLayout layout = good;
+    change(layout);
+    return test::build_gif(layout);
   };
   std::vector<uint8_t> trailer_first = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0, 0, 0, ';'};
   const struct {
@@ -223,19 +223,20 @@ TEST(GifReaderTest, BadFilesEndWithTheirMessage) {
       {"short header", {'G', 'I', 'F', '8'}, "Not a GIF file\n"},
       {"not GIF", {'P', 'N', 'G', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0}, "Not a GIF file\n"},
       {"trailer before an image", trailer_first, "Too few images in GIF file\n"},
-      {"code size 1", with([](test::GifSpec& s) { s.min_code_size = 1; }), "Bogus codesize 1\n"},
-      {"code size 12", with([](test::GifSpec& s) { s.min_code_size = 12; }), "Bogus codesize 12\n"},
-      {"end code one pixel early", with([](test::GifSpec& s) {
+      {"code size 1", with([](test::GifLayout& s) { s.min_code_size = 1; }), "Bogus codesize 1\n"},
+      {"code size 12", with([](test::GifLayout& s) { s.min_code_size = 12; }),
+       "Bogus codesize 12\n"},
+      {"end code one pixel early", with([](test::GifLayout& s) {
          s.data = test::pack_codes(test::literal_codes(ramp(7, 4), 2));
        }),
        "Premature end of GIF image\n"},
       // Eight 3-bit codes fill three bytes exactly: no padding bits to misread.
-      {"data blocks end one pixel early", with([](test::GifSpec& s) {
+      {"data blocks end one pixel early", with([](test::GifLayout& s) {
          s.width = 3;
          s.data = test::pack_codes(test::literal_codes(ramp(5, 4), 2, false));
        }),
        "Premature end of GIF image\n"},
-      {"no data at all", with([](test::GifSpec& s) { s.data.clear(); }),
+      {"no data at all", with([](test::GifLayout& s) { s.data.clear(); }),
        "Premature end of GIF image\n"},
   };
   for (const auto& c : cases) {
@@ -246,11 +247,11 @@ TEST(GifReaderTest, BadFilesEndWithTheirMessage) {
 
 TEST(GifReaderTest, EveryTruncationFailsCleanlyOrDeliversTheImage) {
   for (bool interlaced : {false, true}) {
-    test::GifSpec spec = simple_gif(9, 7, 4);
-    spec.interlaced = interlaced;
-    spec.before_image = {0x21, 0xf9, 4, 1, 10, 0, 3, 0};
-    spec.local_table = test::color_table(4);
-    const std::vector<uint8_t> bytes = test::build_gif(spec);
+    test::GifLayout layout = simple_gif(9, 7, 4);
+    layout.interlaced = interlaced;
+    layout.before_image = {0x21, 0xf9, 4, 1, 10, 0, 3, 0};
+    layout.local_table = test::color_table(4);
+    const std::vector<uint8_t> bytes = test::build_gif(layout);
     const Decoded full = read_gif(bytes, GifRows::Colors);
     for (size_t n = 0; n < bytes.size(); ++n) {
       SCOPED_TRACE(n);
@@ -274,16 +275,16 @@ TEST(GifReaderTest, CorruptCodesStayInsideTheTables) {
   // Codes far beyond the table and a loop through stale entries.
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {
-    test::GifSpec spec;
-    spec.width = 40;
-    spec.height = 30;
-    spec.min_code_size = 2 + round % 10;
-    spec.global_table = test::color_table(256);
+    test::GifLayout layout;
+    layout.width = 40;
+    layout.height = 30;
+    layout.min_code_size = 2 + round % 10;
+    layout.global_table = test::color_table(256);
     std::vector<uint8_t> noise(600);
     for (auto& b : noise)
       b = static_cast<uint8_t>(random());
-    spec.data = noise;
-    const std::vector<uint8_t> bytes = test::build_gif(spec);
+    layout.data = noise;
+    const std::vector<uint8_t> bytes = test::build_gif(layout);
     try {
       read_gif(bytes, GifRows::Colors);
     } catch (const FatalError& e) {
@@ -333,15 +334,15 @@ class GifViewTest : public ::testing::Test {
 };
 
 TEST_F(GifViewTest, PictureKeepsTheFilesIndexesAndA256EntryTable) {
-  test::GifSpec spec;
-  spec.width = 5;
-  spec.height = 3;
-  spec.global_table = test::color_table(16);
-  spec.min_code_size = 4;
-  spec.interlaced = true;
+  test::GifLayout layout;
+  layout.width = 5;
+  layout.height = 3;
+  layout.global_table = test::color_table(16);
+  layout.min_code_size = 4;
+  layout.interlaced = true;
   const std::vector<uint8_t> pixels = ramp(15, 16);
-  spec.data = test::pack_codes(test::literal_codes(pixels, 4));
-  view(test::build_gif(spec));
+  layout.data = test::pack_codes(test::literal_codes(pixels, 4));
+  view(test::build_gif(layout));
 
   const Picture& p = current_picture();
   ASSERT_EQ(p.pDibInfo->bmiHeader.biBitCount, 8);
@@ -349,9 +350,9 @@ TEST_F(GifViewTest, PictureKeepsTheFilesIndexesAndA256EntryTable) {
   for (int k = 0; k < 256; ++k) {
     const RGBQUAD q = p.pDibInfo->bmiColors[k];
     if (k < 16) {
-      EXPECT_EQ(q.rgbRed, spec.global_table[size_t(3 * k)]);
-      EXPECT_EQ(q.rgbGreen, spec.global_table[size_t(3 * k + 1)]);
-      EXPECT_EQ(q.rgbBlue, spec.global_table[size_t(3 * k + 2)]);
+      EXPECT_EQ(q.rgbRed, layout.global_table[size_t(3 * k)]);
+      EXPECT_EQ(q.rgbGreen, layout.global_table[size_t(3 * k + 1)]);
+      EXPECT_EQ(q.rgbBlue, layout.global_table[size_t(3 * k + 2)]);
     } else {
       EXPECT_TRUE(q.rgbRed == 0 && q.rgbGreen == 0 && q.rgbBlue == 0) << k;
     }
