@@ -105,13 +105,16 @@ void alloc_big_arrays(external_methods_ptr emethods, int32_t extra_small_samples
     space_per_unitheight += int64_t{a->unitheight} * a->samplesperrow;
     maximum_space += int64_t{a->rows_in_array} * a->samplesperrow;
   }
-  if (space_per_unitheight <= 0) return;
-
-  const int64_t avail_mem = jmem_available(space_per_unitheight + total_extra_space, maximum_space);
   // Every array keeps the same number of units in memory when not all fit.
+  // Arrays of empty rows take no space and always fit.
   int64_t max_unitheights = INT32_MAX;
-  if (avail_mem < maximum_space) {
-    max_unitheights = std::max<int64_t>((avail_mem - total_extra_space) / space_per_unitheight, 1);
+  if (space_per_unitheight > 0) {
+    const int64_t avail_mem =
+        jmem_available(space_per_unitheight + total_extra_space, maximum_space);
+    if (avail_mem < maximum_space) {
+      max_unitheights =
+          std::max<int64_t>((avail_mem - total_extra_space) / space_per_unitheight, 1);
+    }
   }
 
   for (const auto& a : run.big_arrays) {
@@ -137,7 +140,7 @@ void transfer_rows(big_sarray_ptr a, bool writing) {
   const int32_t rows = std::min(a->rows_in_mem, a->rows_in_array - a->cur_start_row);
   for (int32_t i = 0; i < rows; i += a->rows_per_chunk) {
     const int32_t count = std::min(a->rows_per_chunk, rows - i);
-    const int32_t file_offset = (a->cur_start_row + i) * bytes_per_row;
+    const int64_t file_offset = int64_t{a->cur_start_row + i} * bytes_per_row;
     const int32_t byte_count = count * bytes_per_row;
     // Rows of one chunk lie back to back in one block.
     if (writing) {

@@ -64,13 +64,13 @@ std::string select_file_name() {
   }
 }
 
-void seek_or_fail(const backing_store_struct* info, int32_t file_offset) {
+void seek_or_fail(const backing_store_struct* info, int64_t file_offset) {
   if (lseek(info->handle, file_offset, SEEK_SET) == static_cast<off_t>(-1)) {
     raise_error(state.methods, kSeekFailed);
   }
 }
 
-void read_file_store(backing_store_struct* info, void* buffer_address, int32_t file_offset,
+void read_file_store(backing_store_struct* info, void* buffer_address, int64_t file_offset,
                      int32_t byte_count) {
   seek_or_fail(info, file_offset);
   if (byte_count > kMaxTransfer) raise_error(state.methods, kChunkTooLarge);
@@ -88,7 +88,7 @@ void read_file_store(backing_store_struct* info, void* buffer_address, int32_t f
   std::fill(out + done, out + wanted, uint8_t{0});
 }
 
-void write_file_store(backing_store_struct* info, void* buffer_address, int32_t file_offset,
+void write_file_store(backing_store_struct* info, void* buffer_address, int64_t file_offset,
                       int32_t byte_count) {
   if (file_offset > state.avail_disk_space && state.Warned == 0) {
     host().message_box(kDiskSpaceWarning, "Warning", BoxIcon::Exclamation);

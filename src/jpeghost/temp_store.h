@@ -11,10 +11,12 @@
 
 namespace pv {
 
+// File offsets are 64-bit: a whole-image array may pass 2 GB (a tall
+// Targa file keeps three component rows per image row).
 struct backing_store_struct {
-  void (*read_backing_store)(backing_store_struct* info, void* buffer_address, int32_t file_offset,
+  void (*read_backing_store)(backing_store_struct* info, void* buffer_address, int64_t file_offset,
                              int32_t byte_count);
-  void (*write_backing_store)(backing_store_struct* info, void* buffer_address, int32_t file_offset,
+  void (*write_backing_store)(backing_store_struct* info, void* buffer_address, int64_t file_offset,
                               int32_t byte_count);
   void (*close_backing_store)(backing_store_struct* info);
   int handle = -1;  // the open temporary file

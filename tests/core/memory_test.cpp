@@ -178,6 +178,16 @@ TEST_F(MemoryTest, FailuresEndTheRunWithTheirMessages) {
   }
 }
 
+TEST_F(MemoryTest, ArraysOfEmptyRowsAreRealised) {
+  options().use_tmpfile = 1;
+  DecompressRun run;
+  external_methods_ptr e = &run.e_methods;
+  big_sarray_ptr empty = e->request_big_sarray(e, 0, 6, 3);
+  e->alloc_big_arrays(e, 0, 0, 0);
+  EXPECT_NE(e->access_big_sarray(e, empty, 3, true), nullptr);
+  EXPECT_TRUE(dir.names().empty());
+}
+
 TEST_F(MemoryTest, OneFreeAllReleasesBothRecordsOfARun) {
   options().use_tmpfile = 1;
   external_methods_struct first{};

@@ -17,23 +17,23 @@ bool same_pixel(const uint8_t* a, const uint8_t* b, int size) {
 
 }  // namespace
 
-std::vector<uint8_t> build_targa(const TargaSpec& spec) {
+std::vector<uint8_t> build_targa(const TargaLayout& layout) {
   std::vector<uint8_t> out;
-  out.push_back(static_cast<uint8_t>(spec.id.size()));
-  out.push_back(static_cast<uint8_t>(spec.map_type));
-  out.push_back(static_cast<uint8_t>(spec.image_type));
-  put16(out, spec.first_map_entry);
-  put16(out, spec.map_length >= 0 ? spec.map_length : static_cast<int>(spec.map.size() / 3));
-  out.push_back(static_cast<uint8_t>(spec.map_entry_size));
+  out.push_back(static_cast<uint8_t>(layout.id.size()));
+  out.push_back(static_cast<uint8_t>(layout.map_type));
+  out.push_back(static_cast<uint8_t>(layout.image_type));
+  put16(out, layout.first_map_entry);
+  put16(out, layout.map_length >= 0 ? layout.map_length : static_cast<int>(layout.map.size() / 3));
+  out.push_back(static_cast<uint8_t>(layout.map_entry_size));
   put16(out, 0);  // x origin
   put16(out, 0);  // y origin
-  put16(out, spec.width);
-  put16(out, spec.height);
-  out.push_back(static_cast<uint8_t>(spec.depth));
-  out.push_back(static_cast<uint8_t>(spec.descriptor));
-  out.insert(out.end(), spec.id.begin(), spec.id.end());
-  out.insert(out.end(), spec.map.begin(), spec.map.end());
-  out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+  put16(out, layout.width);
+  put16(out, layout.height);
+  out.push_back(static_cast<uint8_t>(layout.depth));
+  out.push_back(static_cast<uint8_t>(layout.descriptor));
+  out.insert(out.end(), layout.id.begin(), layout.id.end());
+  out.insert(out.end(), layout.map.begin(), layout.map.end());
+  out.insert(out.end(), layout.pixels.begin(), layout.pixels.end());
   return out;
 }
 

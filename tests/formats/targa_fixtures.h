@@ -7,7 +7,7 @@
 
 namespace pv::test {
 
-struct TargaSpec {
+struct TargaLayout {
   std::vector<uint8_t> id;
   int map_type = 0;
   int image_type = 2;
@@ -22,7 +22,7 @@ struct TargaSpec {
   std::vector<uint8_t> pixels;  // as stored, run-length coded or not
 };
 
-std::vector<uint8_t> build_targa(const TargaSpec& spec);
+std::vector<uint8_t> build_targa(const TargaLayout& layout);
 
 // Run-length codes a stream of `pixel_size`-byte pixels as one sequence of
 // packets, paying no heed to row ends: repeats become run packets, the rest

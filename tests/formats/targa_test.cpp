@@ -170,11 +170,11 @@ TEST(TargaReaderTest, SixteenBitPixelsExpandEachFiveBitField) {
                              {0, 255, 0},     {255, 0, 0}, {255, 255, 255}};
   for (int depth : {15, 16}) {
     SCOPED_TRACE(depth);
-    test::TargaSpec spec;
-    spec.width = 32;
-    spec.depth = depth;
-    spec.pixels = pixels;
-    const Decoded d = read_targa(test::build_targa(spec));
+    test::TargaLayout layout;
+    layout.width = 32;
+    layout.depth = depth;
+    layout.pixels = pixels;
+    const Decoded d = read_targa(test::build_targa(layout));
     for (int i = 0; i < 32; ++i) {
       const auto level = static_cast<uint8_t>(i * 255 / 31);
       ASSERT_EQ(Bytes(d.samples.begin() + 3 * i, d.samples.begin() + 3 * i + 3), Bytes(3, level))
@@ -192,14 +192,14 @@ TEST(TargaReaderTest, ThirtyTwoBitPixelsDropTheirFourthByte) {
   Bytes bgr;
   for (size_t i = 0; i < bgra.size(); i += 4)
     bgr.insert(bgr.end(), bgra.begin() + long(i), bgra.begin() + long(i) + 3);
-  test::TargaSpec spec;
-  spec.width = 5;
-  spec.height = 3;
-  spec.pixels = bgr;
-  const Decoded from24 = read_targa(test::build_targa(spec));
-  spec.depth = 32;
-  spec.pixels = bgra;
-  EXPECT_EQ(read_targa(test::build_targa(spec)).samples, from24.samples);
+  test::TargaLayout layout;
+  layout.width = 5;
+  layout.height = 3;
+  layout.pixels = bgr;
+  const Decoded from24 = read_targa(test::build_targa(layout));
+  layout.depth = 32;
+  layout.pixels = bgra;
+  EXPECT_EQ(read_targa(test::build_targa(layout)).samples, from24.samples);
   // Stored order is blue, green, red.
   EXPECT_EQ(Bytes(from24.samples.begin(), from24.samples.begin() + 3),
             (Bytes{bgr[2], bgr[1], bgr[0]}));
@@ -232,18 +232,18 @@ TEST(TargaReaderTest, EveryLayoutDeliversTheSameRowsTopFirst) {
         pixels.insert(pixels.end(), one.begin(), one.end());
     }
     pixels.resize(size_t(width * height * k.pixel_size));
-    test::TargaSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.depth = k.depth;
-    spec.id = {'i', 'd'};
+    test::TargaLayout layout;
+    layout.width = width;
+    layout.height = height;
+    layout.depth = k.depth;
+    layout.id = {'i', 'd'};
     if (k.type == 1) {
-      spec.map_type = 1;
-      spec.map = ramp(256, 3);
+      layout.map_type = 1;
+      layout.map = ramp(256, 3);
     }
-    spec.image_type = k.type;
-    spec.pixels = pixels;
-    const Decoded reference = read_targa(test::build_targa(spec));
+    layout.image_type = k.type;
+    layout.pixels = pixels;
+    const Decoded reference = read_targa(test::build_targa(layout));
     ASSERT_EQ(reference.samples.size(), size_t(width * height * reference.components));
 
     const size_t row_bytes = size_t(width * k.pixel_size);
@@ -251,7 +251,7 @@ TEST(TargaReaderTest, EveryLayoutDeliversTheSameRowsTopFirst) {
       for (bool rle : {false, true}) {
         SCOPED_TRACE(std::string(bottom_up ? "bottom-up" : "top-down") + (rle ? " rle" : ""));
         const Bytes stored = bottom_up ? test::flip_rows(pixels, row_bytes) : pixels;
-        test::TargaSpec variant = spec;
+        test::TargaLayout variant = layout;
         variant.descriptor = bottom_up ? 0x00 : 0x20;
         variant.image_type = k.type + (rle ? 8 : 0);
         variant.pixels = rle ? test::rle_encode(stored, k.pixel_size) : stored;
@@ -277,35 +277,35 @@ TEST(TargaReaderTest, RunLengthPacketsByHand) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    test::TargaSpec spec;
-    spec.image_type = 11;
-    spec.depth = 8;
-    spec.width = 3;
-    spec.pixels = c.packets;
-    EXPECT_EQ(read_targa(test::build_targa(spec)).samples, c.samples);
+    test::TargaLayout layout;
+    layout.image_type = 11;
+    layout.depth = 8;
+    layout.width = 3;
+    layout.pixels = c.packets;
+    EXPECT_EQ(read_targa(test::build_targa(layout)).samples, c.samples);
   }
 }
 
 TEST(TargaReaderTest, ColourMapCornerCases) {
-  test::TargaSpec spec;
-  spec.width = 4;
-  spec.height = 1;
-  spec.map_type = 1;
-  spec.image_type = 1;
-  spec.depth = 8;
-  spec.map = {10, 20, 30, 40, 50, 60};  // two entries, blue first
+  test::TargaLayout layout;
+  layout.width = 4;
+  layout.height = 1;
+  layout.map_type = 1;
+  layout.image_type = 1;
+  layout.depth = 8;
+  layout.map = {10, 20, 30, 40, 50, 60};  // two entries, blue first
   // Indexes 2 and 255 have no entry in the file's map: they show black.
-  spec.pixels = {1, 0, 2, 255};
-  EXPECT_EQ(read_targa(test::build_targa(spec)).samples,
+  layout.pixels = {1, 0, 2, 255};
+  EXPECT_EQ(read_targa(test::build_targa(layout)).samples,
             (Bytes{60, 50, 40, 30, 20, 10, 0, 0, 0, 0, 0, 0}));
 
   // A true-colour file with a 24-bit map reads the map and ignores it.
-  test::TargaSpec plain;
+  test::TargaLayout plain;
   plain.pixels = ramp(8, 3);
   const Decoded without = read_targa(test::build_targa(plain));
   for (int map_type : {0, 1}) {
     SCOPED_TRACE(map_type);
-    test::TargaSpec with_map = plain;
+    test::TargaLayout with_map = plain;
     with_map.map_type = map_type;
     with_map.map = ramp(256, 3);
     EXPECT_EQ(read_targa(test::build_targa(with_map)).samples, without.samples);
@@ -317,17 +317,17 @@ TEST(TargaReaderTest, BadFilesEndWithTheirMessage) {
   const char* kEof = "Premature EOF in Targa file\n";
   const char* kTooLarge = "Colormap too large\n";
   const char* kMapFormat = "Unsupported Targa colormap format\n";
-  test::TargaSpec mapped;
+  test::TargaLayout mapped;
   mapped.map_type = 1;
   mapped.image_type = 1;
   mapped.depth = 8;
   mapped.map = ramp(4, 3);
   mapped.pixels = {0, 1, 2, 3, 0, 1, 2, 3};
-  test::TargaSpec rgb;
+  test::TargaLayout rgb;
   rgb.pixels = ramp(8, 3);
-  auto from = [](test::TargaSpec spec, auto change) {
-    change(spec);
-    return test::build_targa(spec);
+  auto from = [](test::TargaLayout layout, auto change) {
+    change(layout);
+    return test::build_targa(layout);
   };
   const Bytes header = test::build_targa(rgb);
   const struct {
@@ -407,18 +407,18 @@ TEST(TargaReaderTest, EveryTruncationFailsCleanlyOrFillsWith255) {
   for (bool bottom_up : {false, true}) {
     for (bool rle : {false, true}) {
       SCOPED_TRACE(std::string(bottom_up ? "bottom-up" : "top-down") + (rle ? " rle" : ""));
-      test::TargaSpec spec;
-      spec.width = 5;
-      spec.height = 4;
-      spec.map_type = 1;
-      spec.image_type = rle ? 9 : 1;
-      spec.depth = 8;
-      spec.descriptor = bottom_up ? 0 : 0x20;
-      spec.id = {'x', 'y', 'z'};
-      spec.map = ramp(256, 3);
+      test::TargaLayout layout;
+      layout.width = 5;
+      layout.height = 4;
+      layout.map_type = 1;
+      layout.image_type = rle ? 9 : 1;
+      layout.depth = 8;
+      layout.descriptor = bottom_up ? 0 : 0x20;
+      layout.id = {'x', 'y', 'z'};
+      layout.map = ramp(256, 3);
       const Bytes indexes = {0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5, 5, 5, 5, 5, 9, 8, 7, 6};
-      spec.pixels = rle ? test::rle_encode(indexes, 1) : indexes;
-      const Bytes bytes = test::build_targa(spec);
+      layout.pixels = rle ? test::rle_encode(indexes, 1) : indexes;
+      const Bytes bytes = test::build_targa(layout);
       const size_t pixels_start = 18 + 3 + 768;
       for (size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
@@ -451,20 +451,20 @@ void record_progress(compress_info_ptr, int32_t loopcounter, int32_t looplimit) 
 }
 
 TEST(TargaReaderTest, PreloadIsAPassWithProgressPerRow) {
-  test::TargaSpec spec;
-  spec.width = 3;
-  spec.height = 4;
-  spec.descriptor = 0;
-  spec.pixels = ramp(12, 3);
+  test::TargaLayout layout;
+  layout.width = 3;
+  layout.height = 4;
+  layout.descriptor = 0;
+  layout.pixels = ramp(12, 3);
   progress_calls.clear();
-  const Decoded d = read_targa(test::build_targa(spec), record_progress);
+  const Decoded d = read_targa(test::build_targa(layout), record_progress);
   EXPECT_EQ(d.completed_passes, 1);
   EXPECT_EQ(progress_calls,
             (std::vector<std::pair<int32_t, int32_t>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
 
   progress_calls.clear();
-  spec.descriptor = 0x20;
-  read_targa(test::build_targa(spec), record_progress);
+  layout.descriptor = 0x20;
+  read_targa(test::build_targa(layout), record_progress);
   EXPECT_TRUE(progress_calls.empty());
 }
 
@@ -486,17 +486,17 @@ class TargaSpillTest : public ::testing::Test {
 };
 
 TEST_F(TargaSpillTest, BottomUpImageBeyondTheMemoryBudgetSpillsAndReadsBack) {
-  test::TargaSpec spec;
-  spec.width = 400;
-  spec.height = 400;  // 480000 samples against a 400000-byte budget
-  spec.pixels = ramp(400 * 400, 3);
-  const Decoded top_down = read_targa(test::build_targa(spec));
-  spec.descriptor = 0;
-  spec.pixels = test::flip_rows(spec.pixels, 1200);
+  test::TargaLayout layout;
+  layout.width = 400;
+  layout.height = 400;  // 480000 samples against a 400000-byte budget
+  layout.pixels = ramp(400 * 400, 3);
+  const Decoded top_down = read_targa(test::build_targa(layout));
+  layout.descriptor = 0;
+  layout.pixels = test::flip_rows(layout.pixels, 1200);
   options().use_tmpfile = 1;
   spill_dir = dir.path();
   spilled = false;
-  EXPECT_TRUE(read_targa(test::build_targa(spec), note_spill).samples == top_down.samples);
+  EXPECT_TRUE(read_targa(test::build_targa(layout), note_spill).samples == top_down.samples);
   EXPECT_TRUE(spilled);
   EXPECT_TRUE(dir.names().empty());
 }
