@@ -162,6 +162,17 @@ class ConvertTest(unittest.TestCase):
         quiet = run("--quiet", cut, self.path("cut.bmp"))
         self.assertEqual(quiet.stderr, "")
 
+    def test_kept_bad_files_end_with_a_message(self):
+        data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+        for fmt, letter in (("gif", "g"), ("targa", "t")):
+            folder = os.path.join(data, fmt, "malformed")
+            for name in sorted(os.listdir(folder)):
+                with self.subTest(name):
+                    result = run("-i", letter, os.path.join(folder, name), self.path("bad.bmp"),
+                                 check=False)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertRegex(result.stderr, r"^picvane-convert: \S")
+
     def test_usage_errors_exit_2(self):
         cases = [
             ("no arguments", []),
