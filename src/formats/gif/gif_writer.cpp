@@ -106,43 +106,62 @@ void compress_init(int i_bits) {
   output(enc.ClearCode);
 }
 
-inline bool slot_holds(int i, int prefix, int suffix) {
-  return enc.hash_prefix[i] == prefix && enc.hash_suffix[i] == suffix;
-}
-
-void compress_byte(int c) {
-  if (enc.first_byte) {
-    enc.waiting_code = static_cast<int16_t>(c);
-    enc.first_byte = false;
-    return;
-  }
-  int i = c * 16 + enc.waiting_code;
-  if (i >= kHashSize) i -= kHashSize;
-  if (enc.hash_code[i] != 0) {
-    if (slot_holds(i, enc.waiting_code, c)) {
-      enc.waiting_code = enc.hash_code[i];
-      return;
-    }
-    const int step = i == 0 ? 1 : kHashSize - i;
-    for (;;) {
-      i -= step;
-      if (i < 0) i += kHashSize;
-      if (enc.hash_code[i] == 0) break;
-      if (slot_holds(i, enc.waiting_code, c)) {
-        enc.waiting_code = enc.hash_code[i];
-        return;
-      }
-    }
-  }
+// A string not in the table: emit the code of its known prefix and add it,
+// or start a new table when all 4096 codes are in use.
+void add_string(int slot, int c) {
   output(enc.waiting_code);
   if (enc.free_code < kMaxCodes) {
-    enc.hash_code[i] = enc.free_code++;
-    enc.hash_prefix[i] = enc.waiting_code;
-    enc.hash_suffix[i] = static_cast<uint8_t>(c);
+    enc.hash_code[slot] = enc.free_code++;
+    enc.hash_prefix[slot] = enc.waiting_code;
+    enc.hash_suffix[slot] = static_cast<uint8_t>(c);
   } else {
     clear_block();
   }
-  enc.waiting_code = static_cast<int16_t>(c);
+}
+
+// Feeds colour indexes to the coder. The string being matched stays in a
+// register; the encoder's fields are touched only when a string is new.
+void compress_bytes(const JSAMPLE* bytes, int32_t count) {
+  int32_t x = 0;
+  if (count > 0 && enc.first_byte) {
+    enc.waiting_code = bytes[0];
+    enc.first_byte = false;
+    x = 1;
+  }
+  const int16_t* const hash_code = enc.hash_code;
+  const int16_t* const hash_prefix = enc.hash_prefix;
+  const uint8_t* const hash_suffix = enc.hash_suffix;
+  int waiting = enc.waiting_code;
+  for (; x < count; ++x) {
+    const int c = bytes[x];
+    int i = c * 16 + waiting;
+    if (i >= kHashSize) i -= kHashSize;
+    if (hash_code[i] != 0) {
+      if (hash_prefix[i] == waiting && hash_suffix[i] == c) {
+        waiting = hash_code[i];
+        continue;
+      }
+      const int step = i == 0 ? 1 : kHashSize - i;
+      bool known = false;
+      for (;;) {
+        i -= step;
+        if (i < 0) i += kHashSize;
+        if (hash_code[i] == 0) break;
+        if (hash_prefix[i] == waiting && hash_suffix[i] == c) {
+          known = true;
+          break;
+        }
+      }
+      if (known) {
+        waiting = hash_code[i];
+        continue;
+      }
+    }
+    enc.waiting_code = static_cast<int16_t>(waiting);
+    add_string(i, c);
+    waiting = c;
+  }
+  enc.waiting_code = static_cast<int16_t>(waiting);
 }
 
 void compress_term() {
@@ -224,9 +243,7 @@ void put_color_map(decompress_info_ptr /*cinfo*/, int16_t num_colors, JSAMPARRAY
 void put_pixel_rows(decompress_info_ptr cinfo, int16_t num_rows, JSAMPIMAGE pixel_data) {
   const int32_t width = cinfo->image_width;
   for (int r = 0; r < num_rows; ++r) {
-    const JSAMPLE* row = pixel_data[0][r];
-    for (int32_t x = 0; x < width; ++x)
-      compress_byte(row[x]);
+    compress_bytes(pixel_data[0][r], width);
   }
 }
 
@@ -242,9 +259,7 @@ void output_term(decompress_info_ptr cinfo) {
 void put_pixel_rows2(const Picture& picture) {
   const int32_t width = picture.image_width;
   for (int32_t y = 0; y < picture.bmHeight; ++y) {
-    const uint8_t* row = picture.row(y);
-    for (int32_t x = 0; x < width; ++x)
-      compress_byte(row[x]);
+    compress_bytes(picture.row(y), width);
   }
 }
 
