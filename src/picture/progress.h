@@ -19,6 +19,24 @@ void progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t lo
 // The same operation under the name other engines install.
 void win_progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit);
 
+// A coupling run's rows reported to the writer side's monitor, only when
+// the whole percentage changes.
+class RowProgress {
+ public:
+  explicit RowProgress(decompress_info_ptr dinfo) : dinfo_(dinfo) {}
+  void at_row(int32_t row) {
+    const int32_t height = dinfo_->image_height;
+    const auto percent = static_cast<int32_t>(int64_t{row} * 100 / height);
+    if (percent == oldpercent_) return;
+    oldpercent_ = percent;
+    dinfo_->methods->progress_monitor(dinfo_, row, height);
+  }
+
+ private:
+  decompress_info_ptr dinfo_;
+  int32_t oldpercent_ = -1;
+};
+
 // Shows a caption and lets the host look at one message under `rule`.
 void report_progress(int completed_passes, int total_passes, int32_t loopcounter, int32_t looplimit,
                      ClickRule rule);

@@ -70,7 +70,6 @@ JSAMPIMAGE alloc_one_row_image(external_methods_ptr e, int components, int32_t w
 }  // namespace
 
 void view_pipecontroller(compress_info_ptr cinfo, decompress_info_ptr dinfo) {
-  int32_t oldpercent = -1;
   cinfo->methods->input_init(cinfo);
   dinfo->image_height = cinfo->image_height;
   dinfo->image_width = cinfo->image_width;
@@ -88,12 +87,9 @@ void view_pipecontroller(compress_info_ptr cinfo, decompress_info_ptr dinfo) {
   e->alloc_big_arrays(e, 0, 0, 0);
 
   const int32_t height = dinfo->image_height;
+  RowProgress progress(dinfo);
   for (int32_t row = 0; row < height; ++row) {
-    const auto percent = static_cast<int32_t>(int64_t{row} * 100 / height);
-    if (percent != oldpercent) {
-      oldpercent = percent;
-      dinfo->methods->progress_monitor(dinfo, row, height);
-    }
+    progress.at_row(row);
     cinfo->methods->get_input_row(cinfo, pixel_row);
     for (int c = 0; c < cinfo->input_components; ++c) {
       std::memcpy(component_rows[c][0], pixel_row[c], static_cast<size_t>(width));

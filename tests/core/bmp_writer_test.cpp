@@ -20,24 +20,10 @@ uint16_t le16(const std::vector<uint8_t>& b, size_t at) {
 // A picture as the display writer builds it: 16 colours used, rows marked
 // by their number so the row order shows in the file.
 Picture make_picture(int32_t width, int32_t height, int bits) {
-  Picture p;
-  p.image_width = width;
-  p.bmWidth = padded_width(width);
-  p.bmHeight = height;
-  p.hDibInfo = allocate_block(sizeof(BITMAPINFO), Fill::Zero);
-  p.pDibInfo = reinterpret_cast<BITMAPINFO*>(p.hDibInfo.data());
-  BITMAPINFOHEADER& h = p.pDibInfo->bmiHeader;
-  h.biSize = 40;
-  h.biWidth = p.bmWidth;
-  h.biHeight = height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<uint16_t>(bits);
-  h.biSizeImage = static_cast<uint32_t>(p.row_stride() * height);
+  Picture p = test::blank_picture(width, height, bits);
   for (int k = 0; k < 16; ++k) {
     p.pDibInfo->bmiColors[k] = RGBQUAD{uint8_t(k * 16), uint8_t(k), uint8_t(255 - k), 9};
   }
-  p.hpixels =
-      allocate_block(static_cast<size_t>((p.bmWidth + 1) * height * (bits / 8)), Fill::Zero);
   const int bytes_per_pixel = bits / 8;
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width * bytes_per_pixel; ++x)

@@ -94,6 +94,25 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+Picture blank_picture(int32_t width, int32_t height, int bits) {
+  Picture p;
+  p.image_width = width;
+  p.bmWidth = padded_width(width);
+  p.bmHeight = height;
+  p.hDibInfo = allocate_block(sizeof(BITMAPINFO), Fill::Zero);
+  p.pDibInfo = reinterpret_cast<BITMAPINFO*>(p.hDibInfo.data());
+  BITMAPINFOHEADER& h = p.pDibInfo->bmiHeader;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  h.biWidth = p.bmWidth;
+  h.biHeight = height;
+  h.biPlanes = 1;
+  h.biBitCount = static_cast<uint16_t>(bits);
+  h.biSizeImage = static_cast<uint32_t>(p.row_stride() * height);
+  const int64_t block = (int64_t{p.bmWidth} + 1) * height * (bits / 8);
+  p.hpixels = allocate_block(static_cast<size_t>(block), Fill::Zero);
+  return p;
+}
+
 void reset_program_state() {
   FreeAllocated(current_picture());
   current_picture() = Picture{};

@@ -9,6 +9,10 @@
 
 #include "core/host.h"
 
+namespace pv {
+struct Picture;
+}
+
 namespace pv::test {
 
 struct ShownBox {
@@ -59,6 +63,10 @@ std::vector<uint8_t> pattern(int width, int height, int components);
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
+
+// A picture as the display writer lays it out: header filled, colour table
+// and pixels zero. Tests fill in what they need.
+Picture blank_picture(int32_t width, int32_t height, int bits);
 
 // Resets the picture, display and options to a program's start.
 void reset_program_state();

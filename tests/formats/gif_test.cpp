@@ -383,18 +383,10 @@ TEST_F(GifViewTest, MissingFileCannotBeOpened) {
 // Writer side.
 
 Picture make_8bit_picture(int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
-  Picture p;
-  p.image_width = width;
-  p.bmWidth = padded_width(width);
-  p.bmHeight = height;
-  p.hDibInfo = allocate_block(sizeof(BITMAPINFO), Fill::Zero);
-  p.pDibInfo = reinterpret_cast<BITMAPINFO*>(p.hDibInfo.data());
-  p.pDibInfo->bmiHeader.biSize = 40;
-  p.pDibInfo->bmiHeader.biBitCount = 8;
+  Picture p = test::blank_picture(width, height, 8);
   for (int k = 0; k < 256; ++k) {
     p.pDibInfo->bmiColors[k] = RGBQUAD{uint8_t(k / 3), uint8_t(k), uint8_t(255 - k), 0};
   }
-  p.hpixels = allocate_block(static_cast<size_t>((p.bmWidth + 1) * height), Fill::Zero);
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < width; ++x)
       p.row(y)[x] = pixels[size_t(y * width + x)];

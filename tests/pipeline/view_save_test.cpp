@@ -16,14 +16,7 @@ namespace {
 // A 24-bit picture of the given size, as the display writer builds one.
 void make_true_colour_picture(int32_t width, int32_t height) {
   Picture& p = current_picture();
-  p.image_width = width;
-  p.bmWidth = padded_width(width);
-  p.bmHeight = height;
-  p.hDibInfo = allocate_block(sizeof(BITMAPINFO), Fill::Zero);
-  p.pDibInfo = reinterpret_cast<BITMAPINFO*>(p.hDibInfo.data());
-  p.pDibInfo->bmiHeader.biSize = 40;
-  p.pDibInfo->bmiHeader.biBitCount = 24;
-  p.hpixels = allocate_block(static_cast<size_t>((p.bmWidth + 1) * height * 3), Fill::Zero);
+  p = test::blank_picture(width, height, 24);
   for (int32_t y = 0; y < height; ++y) {
     for (int32_t x = 0; x < 3 * width; ++x)
       p.row(y)[x] = static_cast<uint8_t>(x + y);

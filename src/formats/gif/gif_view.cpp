@@ -23,7 +23,6 @@ struct FileCloser {
 }  // namespace
 
 void view_pipegif(compress_info_ptr cinfo, decompress_info_ptr dinfo) {
-  int32_t oldpercent = -1;
   cinfo->methods->input_init(cinfo);
   dinfo->image_height = cinfo->image_height;
   dinfo->image_width = cinfo->image_width;
@@ -36,12 +35,9 @@ void view_pipegif(compress_info_ptr cinfo, decompress_info_ptr dinfo) {
   e->alloc_big_arrays(e, 0, 0, 0);
 
   const int32_t height = dinfo->image_height;
+  RowProgress progress(dinfo);
   for (int32_t row = 0; row < height; ++row) {
-    const auto percent = static_cast<int32_t>(int64_t{row} * 100 / height);
-    if (percent != oldpercent) {
-      oldpercent = percent;
-      dinfo->methods->progress_monitor(dinfo, row, height);
-    }
+    progress.at_row(row);
     cinfo->methods->get_input_row(cinfo, pixel_row);
     dinfo->methods->put_pixel_rows(dinfo, 1, &pixel_row);
   }
