@@ -103,7 +103,18 @@ class JpegDecompressor {
   }
 
   int output_components() const { return library_.output_components; }
-  int32_t output_width() const { return static_cast<int32_t>(library_.output_width); }
+
+  // Row buffers from the library's own pool: the run's sample arrays keep a
+  // row within one 65,400-byte chunk, which a wide colour row can exceed.
+  JSAMPARRAY alloc_rows(int rows) {
+    JSAMPARRAY buffer = nullptr;
+    const auto row_samples = library_.output_width * static_cast<JDIMENSION>(output_components());
+    guarded(common(), errors_, [&] {
+      buffer = library_.mem->alloc_sarray(common(), JPOOL_IMAGE, row_samples,
+                                          static_cast<JDIMENSION>(rows));
+    });
+    return buffer;
+  }
   bool rows_left() const { return library_.output_scanline < library_.output_height; }
 
   int read_rows(JSAMPARRAY rows, int max_rows) {
@@ -142,8 +153,7 @@ void decode(decompress_info_ptr cinfo, FILE* input) {
   }
 
   const int components = decoder.output_components();
-  JSAMPARRAY rows = cinfo->emethods->alloc_small_sarray(
-      cinfo->emethods, decoder.output_width() * components, kRowsPerRead);
+  JSAMPARRAY rows = decoder.alloc_rows(kRowsPerRead);
   while (decoder.rows_left()) {
     const int got = decoder.read_rows(rows, kRowsPerRead);
     if (components == 1) {

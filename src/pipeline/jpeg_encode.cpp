@@ -74,6 +74,17 @@ class JpegCompressor {
     });
   }
 
+  // The interleaved row from the library's own pool: the run's sample
+  // arrays keep a row within one 65,400-byte chunk, which a wide colour row
+  // can exceed.
+  JSAMPROW alloc_row() {
+    JSAMPARRAY buffer = nullptr;
+    const auto samples = library_.image_width * static_cast<JDIMENSION>(library_.input_components);
+    guarded(common(), errors_,
+            [&] { buffer = library_.mem->alloc_sarray(common(), JPOOL_IMAGE, samples, 1); });
+    return buffer[0];
+  }
+
   void write_row(JSAMPROW row) {
     guarded(common(), errors_, [&] { jpeg_write_scanlines(&library_, &row, 1); });
   }
@@ -102,7 +113,7 @@ void compress(compress_info_ptr cinfo, FILE* output, int quality, bool optimize)
   const int32_t width = cinfo->image_width;
   const int components = cinfo->input_components;
   JSAMPARRAY pixel_row = e->alloc_small_sarray(e, width, components);
-  JSAMPROW interleaved = e->alloc_small_sarray(e, width * components, 1)[0];
+  JSAMPROW interleaved = compressor.alloc_row();
   for (int32_t y = 0; y < cinfo->image_height; ++y) {
     cinfo->methods->get_input_row(cinfo, pixel_row);
     if (components == 1) {

@@ -128,6 +128,19 @@ TEST_F(JpegDecodeTest, ColourFileInTrueColourIsStoredBlueGreenRedBottomUp) {
   EXPECT_EQ(p.hpixels.size(), size_t(25) * 9 * 3);
 }
 
+TEST_F(JpegDecodeTest, RowsWiderThanOneMemoryChunkDecode) {
+  use_display(Screen::TrueColor);
+  const std::string file = make_file(22000, 3, test::JpegKind::Rgb);  // 66000 samples a row
+  make_DIB(file.c_str(), 1, 1);
+  const Picture& p = current_picture();
+  const std::vector<uint8_t> rgb = reference(file, JCS_RGB);
+  for (int x : {0, 12345, 21999}) {
+    const size_t at = size_t(2 * 22000 + x) * 3;
+    EXPECT_EQ(p.row(2)[3 * x], rgb[at + 2]);
+    EXPECT_EQ(p.row(2)[3 * x + 2], rgb[at]);
+  }
+}
+
 TEST_F(JpegDecodeTest, QuantizedPicturesUseAtMostTheDisplaysColours) {
   const struct {
     const char* name;

@@ -80,6 +80,16 @@ TEST_F(ViewSaveTest, JpegSaveShowsItsPassesAndIgnoresClicks) {
   }
 }
 
+TEST_F(ViewSaveTest, WidePictureSavesAsJpeg) {
+  make_true_colour_picture(22000, 2);  // 66000 samples a row
+  const auto path = dir.path() / "wide.jpg";
+  save2jpg(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1, 75);
+  const std::vector<uint8_t> file = test::read_file(path);
+  ASSERT_GT(file.size(), 200u);
+  EXPECT_EQ(file[file.size() - 2], 0xFF);
+  EXPECT_EQ(file[file.size() - 1], 0xD9);
+}
+
 // A reader that reports whatever the case says, and a writer that takes rows.
 struct FakeSource {
   COLOR_SPACE space;
