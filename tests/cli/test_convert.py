@@ -1,6 +1,7 @@
 """picvane-convert against libjpeg-turbo's own djpeg, read back with Pillow."""
 
 import os
+import pty
 import subprocess
 import tempfile
 import unittest
@@ -187,9 +188,26 @@ class ConvertTest(unittest.TestCase):
                 self.assertEqual(result.returncode, 2)
                 self.assertIn("usage: picvane-convert [options] INPUT OUTPUT", result.stderr)
 
-    def test_progress_stays_off_a_pipe(self):
+    def test_progress_shows_on_a_terminal_only(self):
         result = run(self.colour, self.path("quiet.bmp"))
         self.assertEqual(result.stderr, "")
+        master, slave = pty.openpty()
+        try:
+            subprocess.run([CONVERT, "--display-colors", "256", self.colour,
+                            self.path("tty.bmp")], stderr=slave, check=True, timeout=60)
+            os.close(slave)
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+        finally:
+            os.close(master)
+        self.assertIn(b"Picvane - " + self.colour.encode() + b": Pass 2/2 ", shown)
 
 
 if __name__ == "__main__":
