@@ -42,4 +42,13 @@ class ScopedHost {
   ScopedHost& operator=(const ScopedHost&) = delete;
 };
 
+// The wait cursor for one scope.
+class BusyCursor {
+ public:
+  BusyCursor() { host().busy(true); }
+  ~BusyCursor() { host().busy(false); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 }  // namespace pv

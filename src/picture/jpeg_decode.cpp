@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/file_ptr.h"
 #include "core/host.h"
 #include "jpeghost/errors.h"
 #include "jpeghost/library_errors.h"
+#include "jpeghost/library_progress.h"
 #include "picture/display_writer.h"
 #include "picture/progress.h"
 #include "pipeline/run.h"
@@ -15,20 +17,6 @@ namespace {
 
 constexpr const char* kCouldNotOpen = "Could not open file";
 constexpr int kRowsPerRead = 16;
-
-struct ProgressBridge {
-  jpeg_progress_mgr pub;  // first, so the library's pointer is ours
-  decompress_info_ptr cinfo;
-};
-
-void on_progress(j_common_ptr library) {
-  auto* bridge = reinterpret_cast<ProgressBridge*>(library->progress);
-  decompress_info_ptr cinfo = bridge->cinfo;
-  cinfo->total_passes = static_cast<int16_t>(bridge->pub.total_passes);
-  cinfo->completed_passes = static_cast<int16_t>(bridge->pub.completed_passes);
-  cinfo->methods->progress_monitor(cinfo, static_cast<int32_t>(bridge->pub.pass_counter),
-                                   static_cast<int32_t>(bridge->pub.pass_limit));
-}
 
 COLOR_SPACE from_library(J_COLOR_SPACE space) {
   switch (space) {
@@ -67,9 +55,7 @@ class JpegDecompressor {
     created_ = true;
     // The environment must not change the library's memory limit.
     library_.mem->max_memory_to_use = 0;
-    progress_.pub.progress_monitor = on_progress;
-    progress_.cinfo = cinfo;
-    library_.progress = &progress_.pub;
+    progress_.install(common(), cinfo);
     guarded(common(), errors_, [this, input] { jpeg_stdio_src(&library_, input); });
   }
   ~JpegDecompressor() {
@@ -134,12 +120,8 @@ class JpegDecompressor {
   decompress_info_ptr cinfo_;
   jpeg_decompress_struct library_{};
   LibraryErrors errors_{};
-  ProgressBridge progress_{};
+  LibraryProgress<decompress_info_struct> progress_{};
   bool created_ = false;
-};
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
 };
 
 void decode(decompress_info_ptr cinfo, FILE* input) {
@@ -182,7 +164,7 @@ void make_DIB(const char* szFileName, int16_t TwoPassQuant, int16_t Dithering) {
   j_d_defaults(cinfo, true);
   cinfo->two_pass_quantize = TwoPassQuant;
   cinfo->use_dithering = Dithering;
-  std::unique_ptr<FILE, FileCloser> input(std::fopen(szFileName, "rb"));
+  FilePtr input(std::fopen(szFileName, "rb"));
   if (!input) raise_error(cinfo->emethods, kCouldNotOpen);
   cinfo->input_file = input.get();
   cinfo->methods->progress_monitor = progress_monitor;

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/file_ptr.h"
 #include "core/host.h"
 #include "jpeghost/errors.h"
 #include "jpeghost/library_errors.h"
+#include "jpeghost/library_progress.h"
 #include "picture/progress.h"
 #include "pipeline/picture_reader.h"
 #include "pipeline/run.h"
@@ -17,29 +19,11 @@ namespace {
 
 constexpr const char* kCouldNotOpen = "Could not open file";
 
-struct ProgressBridge {
-  jpeg_progress_mgr pub;  // first, so the library's pointer is ours
-  compress_info_ptr cinfo;
-};
-
-void on_progress(j_common_ptr library) {
-  auto* bridge = reinterpret_cast<ProgressBridge*>(library->progress);
-  compress_info_ptr cinfo = bridge->cinfo;
-  cinfo->total_passes = static_cast<int16_t>(bridge->pub.total_passes);
-  cinfo->completed_passes = static_cast<int16_t>(bridge->pub.completed_passes);
-  cinfo->methods->progress_monitor(cinfo, static_cast<int32_t>(bridge->pub.pass_counter),
-                                   static_cast<int32_t>(bridge->pub.pass_limit));
-}
-
 // A click does not stop a JPEG save.
 void progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
   report_progress(cinfo->completed_passes, cinfo->total_passes, loopcounter, looplimit,
                   ClickRule::StopsNothing);
 }
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
 
 class JpegCompressor {
  public:
@@ -49,9 +33,7 @@ class JpegCompressor {
     created_ = true;
     // The environment must not change the library's memory limit.
     library_.mem->max_memory_to_use = 0;
-    progress_.pub.progress_monitor = on_progress;
-    progress_.cinfo = cinfo;
-    library_.progress = &progress_.pub;
+    progress_.install(common(), cinfo);
     guarded(common(), errors_, [this, output] { jpeg_stdio_dest(&library_, output); });
   }
   ~JpegCompressor() {
@@ -99,7 +81,7 @@ class JpegCompressor {
   compress_info_ptr cinfo_;
   jpeg_compress_struct library_{};
   LibraryErrors errors_{};
-  ProgressBridge progress_{};
+  LibraryProgress<compress_info_struct> progress_{};
   bool created_ = false;
 };
 
@@ -149,7 +131,7 @@ void save2jpg(int hFile2, int16_t Optim, int16_t Quality) {
   compress_info_ptr cinfo = &run.cinfo;
   cinfo->methods->c_ui_method_selection = c_ui_method_selection;
   j_c_defaults(cinfo);
-  std::unique_ptr<FILE, FileCloser> stream(fdopen(hFile2, "wb"));
+  FilePtr stream(fdopen(hFile2, "wb"));
   if (!stream) {
     close(hFile2);
     raise_error(cinfo->emethods, kCouldNotOpen);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/file_ptr.h"
 #include "core/host.h"
 #include "formats/gif/gif_reader.h"
 #include "formats/gif/gif_writer.h"
@@ -25,10 +26,6 @@ constexpr const char* kUnsupportedInput = "Unsupported input colorspace";
 constexpr const char* kBogusInput = "Bogus input colorspace";
 constexpr const char* kBogusJpeg = "Bogus JPEG colorspace";
 constexpr const char* kUnsupportedConversion = "Unsupported color conversion request";
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
 
 // The rows pass on unchanged: only RGB (or YCbCr) rows are accepted, as the
 // compressor's colour conversion would accept them.
@@ -127,7 +124,7 @@ void view_save(const char* filename, char filetype, int16_t savemode, int16_t qu
   dinfo->desired_number_of_colors = 256;
   dinfo->methods->progress_monitor = win_progress_monitor;
 
-  std::unique_ptr<FILE, FileCloser> file;
+  FilePtr file;
   if (savemode != 0) {
     file.reset(std::fopen(filename, "wb"));
     if (!file) raise_error(dinfo->emethods, kCouldNotOpen);

@@ -51,8 +51,7 @@ void putdw(uint32_t dw, FILE* stream) {
 }
 
 bool save2bmp(const Picture& picture, int hFile2, int16_t os2) {
-  Host& h = host();
-  h.busy(true);
+  BusyCursor busy;
   const BITMAPINFOHEADER& header = picture.pDibInfo->bmiHeader;
   uint32_t pixel_offset = kFileHeaderBytes + header.biSize;
   if (header.biBitCount == 8) pixel_offset += os2 != 0 ? kOs2TableBytes : kWindowsTableBytes;
@@ -60,8 +59,7 @@ bool save2bmp(const Picture& picture, int hFile2, int16_t os2) {
   FILE* stream = fdopen(hFile2, "wb");
   if (stream == nullptr) {
     close(hFile2);
-    h.message_box(kUnableToWrite, "", BoxIcon::Information);
-    h.busy(false);
+    host().message_box(kUnableToWrite, "", BoxIcon::Information);
     return false;
   }
   std::fprintf(stream, "%c%c", 'B', 'M');
@@ -78,8 +76,7 @@ bool save2bmp(const Picture& picture, int hFile2, int16_t os2) {
   const bool flushed = std::fflush(stream) == 0;
   const bool closed = std::fclose(stream) == 0;
   const bool ok = written == header.biSizeImage && flushed && closed;
-  if (!ok) h.message_box(kUnableToWrite, "", BoxIcon::Information);
-  h.busy(false);
+  if (!ok) host().message_box(kUnableToWrite, "", BoxIcon::Information);
   return ok;
 }
 

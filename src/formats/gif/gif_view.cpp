@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/file_ptr.h"
 #include "core/host.h"
 #include "formats/gif/gif_reader.h"
 #include "jpeghost/errors.h"
@@ -15,10 +16,6 @@ namespace {
 
 constexpr const char* kCouldNotOpen = "Could not open file";
 constexpr int16_t kFullMap = 256;
-
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -50,7 +47,7 @@ void view_gif(const char* filename) {
   CouplingRun run;
   j_c_defaults(&run.cinfo);
   j_d_defaults(&run.dinfo, true);
-  std::unique_ptr<FILE, FileCloser> input(std::fopen(filename, "rb"));
+  FilePtr input(std::fopen(filename, "rb"));
   if (!input) raise_error(run.cinfo.emethods, kCouldNotOpen);
   run.cinfo.input_file = input.get();
   run.dinfo.methods->progress_monitor = win_progress_monitor;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/file_ptr.h"
 #include "core/host.h"
 #include "jpeghost/errors.h"
 #include "picture/picture.h"
@@ -263,18 +264,6 @@ void put_pixel_rows2(const Picture& picture) {
   }
 }
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
-};
-
-class BusyCursor {
- public:
-  BusyCursor() { host().busy(true); }
-  ~BusyCursor() { host().busy(false); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
 }  // namespace
 
 void jselwgif(decompress_info_ptr cinfo) {
@@ -293,7 +282,7 @@ void jselwgif(decompress_info_ptr cinfo) {
 
 void save2gif(const Picture& picture, int hFile2) {
   BusyCursor busy;
-  std::unique_ptr<FILE, FileCloser> stream(fdopen(hFile2, "wb"));
+  FilePtr stream(fdopen(hFile2, "wb"));
   DecompressRun run;
   if (!stream) {
     close(hFile2);
