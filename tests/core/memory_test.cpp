@@ -7,6 +7,7 @@
 #include <random>
 
 #include "core/block.h"
+#include "core/host.h"
 #include "core/options.h"
 #include "jpeghost/errors.h"
 #include "jpeghost/temp_store.h"
@@ -71,6 +72,8 @@ class MemoryTest : public ::testing::Test {
 
 TEST_F(MemoryTest, TemporaryFileModeSpillsReadsBackAndDeletesItsFiles) {
   options().use_tmpfile = 1;
+  test::RecordingHost recorder;  // the open and close traces stay unseen
+  ScopedHost scoped(recorder);
   for (int32_t unitheight : {1, 16}) {
     SCOPED_TRACE(unitheight);
     const int first = last_temp_file_number() + 1;
@@ -83,6 +86,7 @@ TEST_F(MemoryTest, TemporaryFileModeSpillsReadsBackAndDeletesItsFiles) {
     }
     EXPECT_TRUE(dir.names().empty());
   }
+  EXPECT_TRUE(recorder.boxes.empty());
 }
 
 TEST_F(MemoryTest, AvailableMemoryModeKeepsArraysInMemory) {
