@@ -35,6 +35,9 @@ struct MessageBoxRequest {
   std::string text;
   std::string caption;
   UINT type = 0;  // MB_ buttons and icon
+
+  // What a scripted box answers when no answer was given: the first button.
+  int default_answer() const;
 };
 
 enum class WindowChange {

@@ -230,4 +230,9 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   return system->backend.message_box(request);
 }
 
+int MessageBoxRequest::default_answer() const {
+  const UINT buttons = type & MB_TYPEMASK;
+  return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+}
+
 }  // namespace pv::win

@@ -56,10 +56,10 @@ class DirectoryListingTest : public LayerTest {
     GetDlgItemText(dialog, kDirectory, text, sizeof text);
     return text;
   }
-  int list_spec(std::string& buffer) {
+  int list_directory(std::string& buffer) {
     return DlgDirList(dialog, buffer.data(), kList, kDirectory, DDL_DRIVES | DDL_DIRECTORY);
   }
-  std::string spec_of(const std::string& buffer) const { return buffer.c_str(); }
+  std::string left_in(const std::string& buffer) const { return buffer.c_str(); }
 
   fs::path home;
   fs::path root;
@@ -68,53 +68,53 @@ class DirectoryListingTest : public LayerTest {
 };
 
 TEST_F(DirectoryListingTest, PathPartBecomesCurrentAndFilesPrecedeSubdirectories) {
-  std::string spec = root.filename().string() + "/*.jpg";
-  ASSERT_EQ(list_spec(spec), 1);
+  std::string path_spec = root.filename().string() + "/*.jpg";
+  ASSERT_EQ(list_directory(path_spec), 1);
   EXPECT_EQ(entries(), (std::vector<std::string>{"a.jpg", "B.JPG", "[..]", "[empty.jpg]", "[Other]",
                                                  "[sub]"}));
   EXPECT_EQ(fs::current_path(), root);
   EXPECT_EQ(shown_directory(), root.string());
-  EXPECT_EQ(spec_of(spec), "*.jpg");
+  EXPECT_EQ(left_in(path_spec), "*.jpg");
 }
 
 TEST_F(DirectoryListingTest, StarDotStarListsNamesWithoutADotAndARelativeSubdirectory) {
   fs::current_path(root);
-  std::string spec = "sub/*.*";
-  ASSERT_EQ(list_spec(spec), 1);
+  std::string path_spec = "sub/*.*";
+  ASSERT_EQ(list_directory(path_spec), 1);
   EXPECT_EQ(entries(), (std::vector<std::string>{"README", "x.tga", "[..]"}));
   EXPECT_EQ(shown_directory(), (root / "sub").string());
 
-  spec = "../*.GIF";
-  ASSERT_EQ(list_spec(spec), 1);
+  path_spec = "../*.GIF";
+  ASSERT_EQ(list_directory(path_spec), 1);
   EXPECT_EQ(fs::current_path(), root);
   EXPECT_EQ(entries().front(), "c.gif");
 }
 
 TEST_F(DirectoryListingTest, DirectoryThatCannotBeEnteredChangesNothing) {
   fs::current_path(root);
-  std::string spec = "*.jpg";
-  ASSERT_EQ(list_spec(spec), 1);
+  std::string path_spec = "*.jpg";
+  ASSERT_EQ(list_directory(path_spec), 1);
   const std::vector<std::string> before = entries();
-  spec = "nosuch/*.gif";
-  EXPECT_EQ(list_spec(spec), 0);
-  EXPECT_EQ(spec_of(spec), "nosuch/*.gif");
+  path_spec = "nosuch/*.gif";
+  EXPECT_EQ(list_directory(path_spec), 0);
+  EXPECT_EQ(left_in(path_spec), "nosuch/*.gif");
   EXPECT_EQ(entries(), before);
   EXPECT_EQ(fs::current_path(), root);
 }
 
 TEST_F(DirectoryListingTest, PlainDirectoryNameListsItWithEveryFile) {
   fs::current_path(root);
-  std::string spec = "Other";
-  ASSERT_EQ(list_spec(spec), 1);
+  std::string path_spec = "Other";
+  ASSERT_EQ(list_directory(path_spec), 1);
   EXPECT_EQ(fs::current_path(), root / "Other");
   EXPECT_EQ(entries(), (std::vector<std::string>{"y.jpg", "[..]"}));
-  EXPECT_EQ(spec_of(spec), "*");
+  EXPECT_EQ(left_in(path_spec), "*");
 }
 
 TEST_F(DirectoryListingTest, SelectionGivesADirectoryWithASlashAndAFileBare) {
   fs::current_path(root);
-  std::string spec = "*.jpg";
-  ASSERT_EQ(list_spec(spec), 1);
+  std::string path_spec = "*.jpg";
+  ASSERT_EQ(list_directory(path_spec), 1);
   char buffer[64];
   EXPECT_EQ(DlgDirSelect(dialog, buffer, sizeof buffer, kList), 0);
   EXPECT_STREQ(buffer, "");
@@ -140,8 +140,8 @@ TEST_F(DirectoryListingTest, MultipleSelectionListSelectsItsCurrentEntry) {
   HWND files = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_MULTIPLESEL, 0, 0,
                             50, 50, dialog, HMENU{600}, session.instance(), nullptr);
   fs::current_path(root);
-  std::string spec = "*.*";
-  ASSERT_EQ(DlgDirList(dialog, spec.data(), 600, 0, DDL_DIRECTORY), 1);
+  std::string path_spec = "*.*";
+  ASSERT_EQ(DlgDirList(dialog, path_spec.data(), 600, 0, DDL_DIRECTORY), 1);
   input::select_entry(files, 4);
   backend.dispatch_pending();
   char buffer[64];

@@ -38,10 +38,7 @@ void HeadlessBackend::wait(std::optional<uint64_t> deadline) {
 }
 
 int HeadlessBackend::message_box(const MessageBoxRequest& request) {
-  int answer =
-      (request.type & MB_TYPEMASK) == MB_YESNO || (request.type & MB_TYPEMASK) == MB_YESNOCANCEL
-          ? IDYES
-          : IDOK;
+  int answer = request.default_answer();
   if (!answers_.empty()) {
     answer = answers_.front();
     answers_.pop_front();
