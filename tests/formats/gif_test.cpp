@@ -14,6 +14,7 @@
 #include "gif_fixtures.h"
 #include "jpeghost/errors.h"
 #include "picture/picture.h"
+#include "picture/picture_io.h"
 #include "pipeline/run.h"
 
 namespace pv {
@@ -369,6 +370,21 @@ TEST_F(GifViewTest, PictureKeepsTheFilesIndexesAndA256EntryTable) {
   EXPECT_EQ(recorder.captions.front(), "Picvane - test.jpg: 0%");
   for (const auto& caption : recorder.captions)
     EXPECT_EQ(caption.find("Pass"), std::string::npos);
+}
+
+TEST_F(GifViewTest, OpeningAGifOnTrueColourMakesAnEightBitPictureAndKeepsTheOption) {
+  options().Use_8bitBm = 0;
+  display().nColors = colors_of_display(1, 24);
+  const auto path = dir.path() / "in.gif";
+  test::write_file(path, test::build_gif(simple_gif(6, 2)));
+  load_picture('g', path.string(), false, nullptr);
+  EXPECT_EQ(current_picture().pDibInfo->bmiHeader.biBitCount, 8);
+  EXPECT_EQ(current_picture().image_loaded, 1);
+  EXPECT_EQ(options().Use_8bitBm, 0);
+
+  EXPECT_THROW(load_picture('g', (dir.path() / "missing.gif").string(), false, nullptr),
+               FatalError);
+  EXPECT_EQ(options().Use_8bitBm, 0);
 }
 
 TEST_F(GifViewTest, MissingFileCannotBeOpened) {
