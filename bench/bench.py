@@ -3,8 +3,9 @@
 
     bench/bench.py [--build DIR] [--repeat N] [SUITE...]
 
-Every command runs N times (after one warm-up run); the median wall time is
-reported with its ratio to the peer. Inputs are made fresh in a temporary
+Every command runs N times (after one warm-up run), the commands of a
+comparison taking turns; the median wall time is reported with its ratio to
+the peer. Inputs are made fresh in a temporary
 directory from one plasma picture of ImageMagick.
 """
 
@@ -19,23 +20,28 @@ import time
 MAGICK = "/usr/bin/convert"
 
 
-def timed(command, repeat):
-    def once():
-        start = time.perf_counter()
-        subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        return time.perf_counter() - start
-    once()
-    return statistics.median(once() for _ in range(repeat))
+def run_once(command):
+    start = time.perf_counter()
+    subprocess.run(command, shell=True, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
 
 
 def compare(title, ours, peers, repeat, goals):
+    """Runs the commands in turn, round after round, so that drift in the
+    machine's speed touches all of them alike; reports the medians."""
     print(f"\n{title}")
-    ours_time = timed(ours, repeat)
-    print(f"  {'picvane-convert':<28} {ours_time * 1000:9.1f} ms")
-    for name, command in peers:
-        peer_time = timed(command, repeat)
-        ratio = ours_time / peer_time
+    commands = [ours] + [command for _, command in peers]
+    for command in commands:
+        run_once(command)  # warm-up
+    times = [[] for _ in commands]
+    for _ in range(repeat):
+        for i, command in enumerate(commands):
+            times[i].append(run_once(command))
+    medians = [statistics.median(t) for t in times]
+    print(f"  {'picvane-convert':<28} {medians[0] * 1000:9.1f} ms")
+    for (name, _), peer_time in zip(peers, medians[1:]):
+        ratio = medians[0] / peer_time
         goal = goals.get(name)
         verdict = "" if goal is None else ("  goal met" if ratio <= goal else
                                            f"  GOAL MISSED (at most {goal})")
