@@ -94,6 +94,10 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+MemoryStream::MemoryStream(std::vector<uint8_t> bytes)
+    : bytes_(std::move(bytes)),
+      file_(fmemopen(bytes_.empty() ? nullptr : bytes_.data(), bytes_.size(), "rb")) {}
+
 Picture blank_picture(int32_t width, int32_t height, int bits) {
   Picture p;
   p.image_width = width;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_ptr.h"
 #include "core/host.h"
 
 namespace pv {
@@ -67,6 +68,17 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path);
 // A picture as the display writer lays it out: header filled, colour table
 // and pixels zero. Tests fill in what they need.
 Picture blank_picture(int32_t width, int32_t height, int bits);
+
+// Bytes read through a stream, as a reader reads its file.
+class MemoryStream {
+ public:
+  explicit MemoryStream(std::vector<uint8_t> bytes);
+  FILE* get() const { return file_.get(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  FilePtr file_;
+};
 
 // Resets the picture, display and options to a program's start.
 void reset_program_state();

@@ -31,15 +31,8 @@ struct Decoded {
 Decoded read_gif(const std::vector<uint8_t>& bytes, GifRows kind) {
   CompressRun run;
   j_c_defaults(&run.cinfo);
-  std::vector<uint8_t> copy = bytes;
-  FILE* f = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "rb");
-  struct Closer {
-    FILE* f;
-    ~Closer() {
-      if (f != nullptr) std::fclose(f);
-    }
-  } closer{f};
-  run.cinfo.input_file = f;
+  const test::MemoryStream input(bytes);
+  run.cinfo.input_file = input.get();
   jselrgif(&run.cinfo, kind);
   run.cinfo.methods->input_init(&run.cinfo);
   external_methods_ptr e = &run.e_methods;

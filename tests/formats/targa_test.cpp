@@ -38,15 +38,8 @@ Decoded read_targa(const Bytes& bytes, Progress progress = nullptr) {
   CompressRun run;
   j_c_defaults(&run.cinfo);
   if (progress != nullptr) run.cinfo.methods->progress_monitor = progress;
-  Bytes copy = bytes;
-  FILE* f = fmemopen(copy.empty() ? nullptr : copy.data(), copy.size(), "rb");
-  struct Closer {
-    FILE* f;
-    ~Closer() {
-      if (f != nullptr) std::fclose(f);
-    }
-  } closer{f};
-  run.cinfo.input_file = f;
+  const test::MemoryStream input(bytes);
+  run.cinfo.input_file = input.get();
   jselrtarga(&run.cinfo);
   run.cinfo.methods->input_init(&run.cinfo);
   external_methods_ptr e = &run.e_methods;
