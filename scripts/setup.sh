@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake clang
+  build-essential cmake clang ccache
   libjpeg62-turbo-dev libgtest-dev
   qt6-base-dev xvfb
   libjpeg-turbo-progs imagemagick netpbm python3-pil

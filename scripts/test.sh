@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh build
+bash scripts/build.sh build -DPV_WERROR=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")
-bash scripts/build.sh build-asan -DPV_SANITIZE=ON
+bash scripts/build.sh build-asan -DPV_SANITIZE=ON -DPV_WERROR=ON
 (cd build-asan && ctest --output-on-failure -j "$(nproc)")

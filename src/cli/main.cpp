@@ -11,9 +11,9 @@
 #include "cli/convert_options.h"
 #include "cli/terminal_host.h"
 #include "core/options.h"
+#include "io/picture_io.h"
 #include "jpeghost/errors.h"
 #include "picture/picture.h"
-#include "picture/picture_io.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

@@ -16,7 +16,12 @@ void on_emit_message(j_common_ptr library, int msg_level) {
   if (errors->pub.num_warnings++ != 0) return;
   char text[JMSG_LENGTH_MAX];
   errors->pub.format_message(library, text);
-  raise_trace(errors->emethods, 0, escape_percent(text).c_str());
+  try {
+    raise_trace(errors->emethods, 0, escape_percent(text).c_str());
+  } catch (...) {
+    errors->pending = std::current_exception();
+  }
+  if (errors->pending) leave_library(*errors);
 }
 
 }  // namespace
@@ -29,7 +34,16 @@ void install_library_errors(j_common_ptr library, LibraryErrors& errors,
   errors.emethods = emethods;
 }
 
+void leave_library(LibraryErrors& errors) {
+  std::longjmp(errors.jump, 1);
+}
+
 void raise_library_error(j_common_ptr library, LibraryErrors& errors) {
+  if (errors.pending) {
+    std::exception_ptr pending = std::move(errors.pending);
+    errors.pending = nullptr;
+    std::rethrow_exception(pending);
+  }
   char text[JMSG_LENGTH_MAX];
   errors.pub.format_message(library, text);
   raise_error(errors.emethods, escape_percent(text).c_str());

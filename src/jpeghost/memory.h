@@ -3,7 +3,7 @@
 // whole-image arrays that may be kept partly in a temporary file. Everything
 // it hands out belongs to the run and goes with one free_all.
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

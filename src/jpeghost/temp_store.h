@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

@@ -2,7 +2,7 @@
 // The display writer: the row sink that builds the current picture from the
 // rows of a decoder, the GIF reader or the pipeline.
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

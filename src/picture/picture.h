@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/block.h"
-#include "picture/dib.h"
+#include "core/dib.h"
 
 namespace pv {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/host.h"
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

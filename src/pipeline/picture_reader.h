@@ -2,7 +2,7 @@
 // The current picture as a row source: red, green and blue rows, top row
 // first, the true width only (padding columns are never delivered).
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

@@ -3,7 +3,7 @@
 // per component and pixel, optional Floyd-Steinberg dithering in a
 // serpentine scan.
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

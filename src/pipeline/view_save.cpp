@@ -12,11 +12,11 @@
 #include "formats/targa/targa_reader.h"
 #include "formats/targa/targa_writer.h"
 #include "jpeghost/errors.h"
+#include "jpeghost/run.h"
 #include "picture/display_writer.h"
 #include "picture/progress.h"
 #include "pipeline/picture_reader.h"
 #include "pipeline/quantize1.h"
-#include "pipeline/run.h"
 
 namespace pv {
 namespace {

@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "picture/dib.h"
+#include "core/dib.h"
 #include "platform/backend.h"
 #include "platform/resources.h"
 #include "platform/win_constants.h"

@@ -3,7 +3,7 @@
 // the window and dialog procedures rely on. Every call works on the current
 // Session (platform/session.h) and reports failure as its return value.
 
-#include "picture/dib.h"
+#include "core/dib.h"
 #include "platform/win_constants.h"
 #include "platform/win_types.h"
 

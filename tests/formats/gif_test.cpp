@@ -6,16 +6,16 @@
 #include <filesystem>
 #include <random>
 
-#include "../core/support.h"
 #include "core/options.h"
 #include "formats/gif/gif_reader.h"
-#include "formats/gif/gif_view.h"
 #include "formats/gif/gif_writer.h"
 #include "gif_fixtures.h"
+#include "io/picture_io.h"
 #include "jpeghost/errors.h"
+#include "jpeghost/run.h"
 #include "picture/picture.h"
-#include "picture/picture_io.h"
-#include "pipeline/run.h"
+#include "pipeline/gif_view.h"
+#include "support/support.h"
 
 namespace pv {
 namespace {

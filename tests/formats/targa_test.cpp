@@ -2,18 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 
-#include "../core/support.h"
 #include "core/options.h"
 #include "formats/targa/targa_reader.h"
 #include "formats/targa/targa_writer.h"
 #include "jpeghost/errors.h"
-#include "pipeline/run.h"
+#include "jpeghost/run.h"
+#include "support/support.h"
 #include "targa_fixtures.h"
 
 namespace pv {
@@ -632,25 +633,10 @@ TEST(TargaWriterTest, AQuantizedRunWithA256EntryMap) {
   EXPECT_EQ(d.samples, (Bytes{255, 0, 127, 0, 255, 0}));
 }
 
-// Pixels as Pillow would decode them, from its RGB or L conversion.
-Bytes pillow_pixels(const std::filesystem::path& path, bool grey) {
-  const std::string command =
-      std::string("/usr/bin/python3 -c \"import sys; from PIL import Image; ") +
-      "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('" + (grey ? "L" : "RGB") +
-      "').tobytes())\" " + path.string();
-  FILE* pipe = popen(command.c_str(), "r");
-  Bytes out;
-  if (pipe == nullptr) return out;
-  int c;
-  while ((c = std::fgetc(pipe)) != EOF)
-    out.push_back(static_cast<uint8_t>(c));
-  pclose(pipe);
-  return out;
-}
-
 // Rows handed over in groups of every size arrive top first at their true
-// width; the reader and Pillow both read back what went in.
-TEST(TargaWriterTest, WhatWeWriteReadsBackInOurReaderAndPillow) {
+// width; the reader reads back what went in. With PV_TARGA_SAMPLES set, each
+// file and the pixels it holds are left there for tests/formats/test_targa_pillow.py.
+TEST(TargaWriterTest, WhatWeWriteReadsBackInOurReader) {
   const int32_t width = 1501, height = 6;
   std::mt19937 random(23);
   const struct {
@@ -723,8 +709,11 @@ TEST(TargaWriterTest, WhatWeWriteReadsBackInOurReaderAndPillow) {
     }
     EXPECT_TRUE(Bytes(f.begin() + long(header_and_map), f.end()) == stored);
     EXPECT_TRUE(read_targa(f).samples == expected);
-    const bool grey = c.output == Output::Grey || c.output == Output::MappedGrey;
-    EXPECT_TRUE(pillow_pixels(w.path(), grey) == expected);
+    if (const char* samples = std::getenv("PV_TARGA_SAMPLES")) {
+      const std::filesystem::path base = std::filesystem::path(samples) / c.name;
+      test::write_file(base.string() + ".tga", f);
+      test::write_file(base.string() + ".raw", expected);
+    }
   }
 }
 

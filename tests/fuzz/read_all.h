@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "jpeghost/errors.h"
-#include "pipeline/run.h"
+#include "jpeghost/run.h"
 
 namespace pv::fuzz {
 

@@ -3,12 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include "../core/support.h"
 #include "core/options.h"
 #include "jpeghost/errors.h"
+#include "jpeghost/run.h"
 #include "picture/picture.h"
 #include "pipeline/jpeg_encode.h"
-#include "pipeline/run.h"
+#include "support/support.h"
 
 namespace pv {
 namespace {

@@ -3,9 +3,17 @@
 // displays.
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "layer_fixture.h"
+
+namespace pv::win {
+// Names the depth in test listings instead of its bytes.
+void PrintTo(DisplayDepth depth, std::ostream* out) {
+  *out << (depth == DisplayDepth::TrueColor ? "TrueColor" : "Colors256");
+}
+}  // namespace pv::win
 
 namespace pv::win::testing {
 namespace {

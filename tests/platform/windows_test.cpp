@@ -90,6 +90,11 @@ struct MenuWrapCase {
   int lines;
 };
 
+// Names the row in test listings instead of its bytes, which hold a pointer.
+void PrintTo(const MenuWrapCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
 class MenuWrapTest : public LayerTest, public ::testing::WithParamInterface<MenuWrapCase> {};
 
 // "&File" "&Edit" "&Options" "\b&Help" take 6, 6, 9 and 6 characters.

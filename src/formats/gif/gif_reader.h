@@ -2,7 +2,7 @@
 // Reads the first image of a GIF file (87a or 89a) as a row source, top row
 // first, whether or not the file stores it interlaced.
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

@@ -9,8 +9,8 @@
 #include "core/file_ptr.h"
 #include "core/host.h"
 #include "jpeghost/errors.h"
+#include "jpeghost/run.h"
 #include "picture/picture.h"
-#include "pipeline/run.h"
 
 namespace pv {
 namespace {

@@ -2,7 +2,7 @@
 // Reads Targa files (colour-mapped, true-colour or grey; plain or run-length
 // encoded; stored either way up) as a row source, top row first.
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

@@ -2,7 +2,7 @@
 // Writes uncompressed, top-down Targa files: colour-mapped, true-colour or
 // grey, as the run's output settings ask.
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "picture/dib.h"
+#include "core/dib.h"
 #include "platform/session.h"
 
 namespace pv::win::demo {

@@ -10,9 +10,9 @@
 #include "core/host.h"
 #include "core/options.h"
 #include "jpeghost/errors.h"
+#include "jpeghost/run.h"
 #include "jpeghost/temp_store.h"
-#include "pipeline/run.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace pv {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pipeline/run.h"
-#include "support.h"
+#include "jpeghost/run.h"
+#include "support/support.h"
 
 namespace pv {
 namespace {

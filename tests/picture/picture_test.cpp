@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/options.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace pv {
 namespace {

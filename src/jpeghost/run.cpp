@@ -1,4 +1,4 @@
-#include "pipeline/run.h"
+#include "jpeghost/run.h"
 
 #include "jpeghost/errors.h"
 #include "jpeghost/memory.h"

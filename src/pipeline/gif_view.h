@@ -2,7 +2,7 @@
 // Makes a GIF file the current picture: the file's colour indexes and its
 // colour map go straight into an 8-bit picture, with no quantization.
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

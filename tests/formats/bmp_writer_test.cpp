@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "picture/picture.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace pv {
 namespace {

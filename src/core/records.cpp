@@ -1,4 +1,4 @@
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <set>
 
 extern "C" {
@@ -9,11 +11,11 @@ extern "C" {
 }
 
 #include "core/options.h"
+#include "io/picture_io.h"
 #include "jpeghost/errors.h"
 #include "picture/picture.h"
-#include "picture/picture_io.h"
 #include "picture/progress.h"
-#include "support.h"
+#include "support/support.h"
 
 namespace pv {
 namespace {
@@ -314,6 +316,66 @@ TEST_F(JpegDecodeTest, LoadCompletesAnEightBitPictureWithPaletteAndIndexHeader) 
   ASSERT_NE(p.pDibInfoPAL, nullptr);
   EXPECT_EQ(p.pDibInfoPAL->bmiHeader.biWidth, 12);
   EXPECT_EQ(p.pixels, nullptr);  // unlocked
+}
+
+// A window host may throw from inside the library's callbacks (a message
+// it dispatches ends the program); the exception must come out of the run
+// unchanged, with the library and the run released on the way.
+struct HostStop {
+  int at;
+};
+
+class ThrowingHost : public test::RecordingHost {
+ public:
+  void poll(ClickRule rule) override {
+    test::RecordingHost::poll(rule);
+    if (static_cast<int>(polls.size()) == throw_at_poll) throw HostStop{throw_at_poll};
+  }
+  void message_box(const std::string& text, const std::string& caption, BoxIcon icon) override {
+    test::RecordingHost::message_box(text, caption, icon);
+    if (throw_at_box) throw HostStop{-1};
+  }
+  int throw_at_poll = -1;
+  bool throw_at_box = false;
+};
+
+TEST_F(JpegDecodeTest, AnExceptionFromTheHostInsideTheLibraryEndsTheRunWithIt) {
+  const std::string file = make_file(64, 64, test::JpegKind::Rgb, /*progressive=*/true);
+  for (int at : {1, 3}) {
+    SCOPED_TRACE(at);
+    ThrowingHost thrower;
+    thrower.throw_at_poll = at;
+    ScopedHost scope(thrower);
+    try {
+      make_DIB(file.c_str(), 1, 1);
+      ADD_FAILURE() << "decoded";
+    } catch (const HostStop& stop) {
+      EXPECT_EQ(stop.at, at);
+    }
+    EXPECT_EQ(static_cast<int>(thrower.polls.size()), at);
+    test::reset_program_state();
+  }
+
+  std::vector<uint8_t> bytes =
+      test::encode_jpeg(64, 64, test::JpegKind::Rgb, test::pattern(64, 64, 3));
+  bytes.resize(bytes.size() / 2);
+  const auto cut = dir.path() / "cut.jpg";
+  test::write_file(cut, bytes);
+  ThrowingHost thrower;
+  thrower.throw_at_box = true;
+  ScopedHost scope(thrower);
+  EXPECT_THROW(make_DIB(cut.c_str(), 1, 1), HostStop);  // the warning's box throws
+  EXPECT_EQ(thrower.boxes.size(), 1u);
+
+  // The same from the compressor's progress hook, on a save.
+  test::reset_program_state();
+  make_DIB(file.c_str(), 1, 1);
+  thrower.throw_at_box = false;
+  thrower.throw_at_poll = static_cast<int>(thrower.polls.size()) + 2;
+  const auto out = dir.path() / "out.jpg";
+  const int handle = ::open(out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+  ASSERT_GE(handle, 0);
+  EXPECT_THROW(save_picture('j', handle, out.string()), HostStop);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "formats/gif/gif_view.h"
+#include "pipeline/gif_view.h"
 
 #include <cstdio>
 #include <memory>
@@ -7,9 +7,9 @@
 #include "core/host.h"
 #include "formats/gif/gif_reader.h"
 #include "jpeghost/errors.h"
+#include "jpeghost/run.h"
 #include "picture/display_writer.h"
 #include "picture/progress.h"
-#include "pipeline/run.h"
 
 namespace pv {
 namespace {

@@ -3,7 +3,7 @@
 // services. Leaving the scope, by return or by a fatal error, releases every
 // block, array and temporary file of the run.
 
-#include "pipeline/records.h"
+#include "core/records.h"
 
 namespace pv {
 

@@ -1,12 +1,12 @@
-#include "picture/picture_io.h"
+#include "io/picture_io.h"
 
 #include <unistd.h>
 
 #include "core/options.h"
 #include "formats/bmp/bmp_writer.h"
-#include "formats/gif/gif_view.h"
 #include "formats/gif/gif_writer.h"
 #include "picture/jpeg_decode.h"
+#include "pipeline/gif_view.h"
 #include "pipeline/jpeg_encode.h"
 #include "pipeline/view_save.h"
 
