@@ -53,10 +53,12 @@ int main(int argc, char** argv) {
     std::fputs(pv::cli::kHelp, stdout);
     return 0;
   }
-  if (!pv::can_load(o.input_format)) {
+  const auto input_format = pv::format_of_letter(o.input_format);
+  if (!input_format || !pv::can_load(*input_format)) {
     return usage_error(std::string("this build cannot read format ") + o.input_format);
   }
-  if (!pv::can_save(o.output_format)) {
+  const auto output_format = pv::format_of_letter(o.output_format);
+  if (!output_format) {
     return usage_error(std::string("this build cannot write format ") + o.output_format);
   }
   apply(o);
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
   pv::cli::TerminalHost terminal(o.input, o.quiet);
   pv::ScopedHost scoped(terminal);
   try {
-    pv::load_picture(o.input_format, o.input, o.preview, nullptr);
+    pv::load_picture(*input_format, o.input, o.preview, nullptr);
     terminal.end_of_run();
     // As the Save dialog does: create the file, then hand its handle over.
     const int handle = open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
       return kExitFatal;
     }
     terminal.set_file_name(o.output);
-    if (!pv::save_picture(o.output_format, handle, o.output)) return kExitFatal;
+    if (!pv::save_picture(*output_format, handle, o.output)) return kExitFatal;
   } catch (const pv::FatalError& e) {
     terminal.end_of_run();
     std::fprintf(stderr, "picvane-convert: %s", e.what());

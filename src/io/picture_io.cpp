@@ -29,24 +29,21 @@ class EightBitForLoad {
 
 }  // namespace
 
-bool can_load(char format) {
-  return format == 'j' || format == 'g' || format == 't';
+bool can_load(PictureFormat format) {
+  return format == PictureFormat::Jpeg || format == PictureFormat::Gif ||
+         format == PictureFormat::Targa;
 }
 
-bool can_save(char format) {
-  return format == 'j' || format == 'b' || format == 'o' || format == 'g' || format == 't';
-}
-
-void load_picture(char format, const std::string& file_name, bool preview,
+void load_picture(PictureFormat format, const std::string& file_name, bool preview,
                   PaletteFactory create_palette) {
   if (!can_load(format)) return;
   Picture& picture = current_picture();
   FreeAllocated(picture);
-  if (format == 'g') {
+  if (format == PictureFormat::Gif) {
     EightBitForLoad eight_bit;
     view_gif(file_name.c_str());
-  } else if (format == 't') {
-    view_save(file_name.c_str(), 't', 0, 1, options().Dithering);
+  } else if (format == PictureFormat::Targa) {
+    view_save(file_name.c_str(), PictureFormat::Targa, 0, 1, options().Dithering);
   } else if (preview) {
     make_DIB(file_name.c_str(), 0, 0);
   } else {
@@ -63,25 +60,23 @@ void load_picture(char format, const std::string& file_name, bool preview,
   picture.image_loaded = 1;
 }
 
-bool save_picture(char format, int handle, const std::string& file_name) {
+bool save_picture(PictureFormat format, int handle, const std::string& file_name) {
   const Picture& picture = current_picture();
   switch (format) {
-    case 'j':
+    case PictureFormat::Jpeg:
       save2jpg(handle, options().Optim, options().Quality);
       return true;
-    case 'b':
-    case 'o':
-      return save2bmp(picture, handle, format == 'o' ? 1 : 0);
-    case 'g':
+    case PictureFormat::WindowsBmp:
+    case PictureFormat::Os2Bmp:
+      return save2bmp(picture, handle, format == PictureFormat::Os2Bmp ? 1 : 0);
+    case PictureFormat::Gif:
       if (picture.is_8bit()) {
         save2gif(picture, handle);
         return true;
       }
       break;
-    case 't':
+    case PictureFormat::Targa:
       break;
-    default:
-      return false;
   }
   // The pipeline writes the file again by its name; the handle is not used.
   close(handle);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/picture_format.h"
 #include "picture/picture.h"
 
 namespace pv {
@@ -13,22 +14,19 @@ namespace pv {
 // Turns a logical palette into the windowing layer's palette object.
 using PaletteFactory = std::unique_ptr<PlatformObject> (*)(const LOGPALETTE& palette);
 
-// Releases the current picture, loads `file_name` in `format` ('j' JPEG,
-// 'g' GIF, 't' Targa) and
-// completes it: palette and index header for an 8-bit picture, pixel block
+// Releases the current picture, loads `file_name` in `format` (JPEG, GIF or
+// Targa) and completes it: palette and index header for an 8-bit picture, pixel block
 // unlocked, image_loaded set. `preview` is the Open dialog's Preview.
-void load_picture(char format, const std::string& file_name, bool preview,
+void load_picture(PictureFormat format, const std::string& file_name, bool preview,
                   PaletteFactory create_palette);
 
-// Writes the current picture in `format` ('j' JPEG, 'b' Windows BMP, 'o'
-// OS/2 BMP, 'g' GIF, 't' Targa) to the open, empty file `handle`, named
-// `file_name`, and closes it; the GIF of a true-colour picture and Targa
+// Writes the current picture in `format` to the open, empty file `handle`,
+// named `file_name`, and closes it on every path; the GIF of a true-colour picture and Targa
 // files are written again by name. False when a BMP could not be written
 // completely (the user has been told); other failures end the run.
-bool save_picture(char format, int handle, const std::string& file_name);
+bool save_picture(PictureFormat format, int handle, const std::string& file_name);
 
-// The formats this build can open and save.
-bool can_load(char format);
-bool can_save(char format);
+// The formats a picture can be opened from; it can be saved in any.
+bool can_load(PictureFormat format);
 
 }  // namespace pv

@@ -53,11 +53,12 @@ void c_ui_method_selection(compress_info_ptr cinfo) {
 }
 
 void save2jpg(int hFile2, int16_t Optim, int16_t Quality) {
+  // The stream owns the handle before anything can fail.
+  FilePtr stream(fdopen(hFile2, "wb"));
   CompressRun run;
   compress_info_ptr cinfo = &run.cinfo;
   cinfo->methods->c_ui_method_selection = c_ui_method_selection;
   j_c_defaults(cinfo);
-  FilePtr stream(fdopen(hFile2, "wb"));
   if (!stream) {
     close(hFile2);
     raise_error(cinfo->emethods, kCouldNotOpen);

@@ -103,9 +103,9 @@ void view_pipecontroller(compress_info_ptr cinfo, decompress_info_ptr dinfo) {
   if (quantize) dinfo->methods->color_quant_term(dinfo);
 }
 
-void view_save(const char* filename, char filetype, int16_t savemode, int16_t quantize,
+void view_save(const char* filename, PictureFormat filetype, int16_t savemode, int16_t quantize,
                int16_t Dithering) {
-  assert(filetype == 'g' || filetype == 't');
+  assert(filetype == PictureFormat::Gif || filetype == PictureFormat::Targa);
   CouplingRun run;
   compress_info_ptr cinfo = &run.cinfo;
   decompress_info_ptr dinfo = &run.dinfo;
@@ -131,7 +131,7 @@ void view_save(const char* filename, char filetype, int16_t savemode, int16_t qu
     dinfo->output_file = file.get();
     dinfo->data_precision = 8;
     jselrdib(cinfo);
-    if (filetype == 'g') {
+    if (filetype == PictureFormat::Gif) {
       jselwgif(dinfo);
     } else {
       if (quantize == 0) {
@@ -144,7 +144,7 @@ void view_save(const char* filename, char filetype, int16_t savemode, int16_t qu
     file.reset(std::fopen(filename, "rb"));
     if (!file) raise_error(cinfo->emethods, kCouldNotOpen);
     cinfo->input_file = file.get();
-    if (filetype == 'g') {
+    if (filetype == PictureFormat::Gif) {
       jselrgif(cinfo);
     } else {
       jselrtarga(cinfo);

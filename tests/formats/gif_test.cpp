@@ -370,13 +370,14 @@ TEST_F(GifViewTest, OpeningAGifOnTrueColourMakesAnEightBitPictureAndKeepsTheOpti
   display().nColors = colors_of_display(1, 24);
   const auto path = dir.path() / "in.gif";
   test::write_file(path, test::build_gif(simple_gif(6, 2)));
-  load_picture('g', path.string(), false, nullptr);
+  load_picture(PictureFormat::Gif, path.string(), false, nullptr);
   EXPECT_EQ(current_picture().pDibInfo->bmiHeader.biBitCount, 8);
   EXPECT_EQ(current_picture().image_loaded, 1);
   EXPECT_EQ(options().Use_8bitBm, 0);
 
-  EXPECT_THROW(load_picture('g', (dir.path() / "missing.gif").string(), false, nullptr),
-               FatalError);
+  EXPECT_THROW(
+      load_picture(PictureFormat::Gif, (dir.path() / "missing.gif").string(), false, nullptr),
+      FatalError);
   EXPECT_EQ(options().Use_8bitBm, 0);
 }
 

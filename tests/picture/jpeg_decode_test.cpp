@@ -305,7 +305,7 @@ TEST_F(JpegDecodeTest, LoadCompletesAnEightBitPictureWithPaletteAndIndexHeader) 
   use_display(Screen::Colors256);
   const std::string file = make_file(10, 3, test::JpegKind::Rgb);
   static int palettes_made = 0;
-  load_picture('j', file, false, [](const LOGPALETTE& palette) {
+  load_picture(PictureFormat::Jpeg, file, false, [](const LOGPALETTE& palette) {
     palettes_made += palette.palNumEntries == 256 ? 1 : 0;
     return std::unique_ptr<PlatformObject>(std::make_unique<PlatformObject>());
   });
@@ -375,7 +375,8 @@ TEST_F(JpegDecodeTest, AnExceptionFromTheHostInsideTheLibraryEndsTheRunWithIt) {
   const auto out = dir.path() / "out.jpg";
   const int handle = ::open(out.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
   ASSERT_GE(handle, 0);
-  EXPECT_THROW(save_picture('j', handle, out.string()), HostStop);
+  EXPECT_THROW(save_picture(PictureFormat::Jpeg, handle, out.string()), HostStop);
+  EXPECT_EQ(::fcntl(handle, F_GETFD), -1) << "the save left its handle open";
 }
 
 }  // namespace

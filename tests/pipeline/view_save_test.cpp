@@ -36,7 +36,7 @@ class ViewSaveTest : public ::testing::Test {
 
 TEST_F(ViewSaveTest, CaptionCountsUpInWholePercentSteps) {
   make_true_colour_picture(5, 300);
-  view_save((dir.path() / "out.tga").c_str(), 't', 1, 1, 1);
+  view_save((dir.path() / "out.tga").c_str(), PictureFormat::Targa, 1, 1, 1);
   ASSERT_EQ(recorder.captions.size(), 100u);  // 300 rows: every percent once
   for (int percent = 0; percent < 100; ++percent) {
     EXPECT_EQ(recorder.captions[size_t(percent)],
@@ -49,7 +49,7 @@ TEST_F(ViewSaveTest, UnwritableFileEndsTheRunBeforeAnythingIsRead) {
   make_true_colour_picture(4, 4);
   current_picture().count_rows = 7;
   try {
-    view_save((dir.path() / "missing" / "out.gif").c_str(), 'g', 1, 1, 1);
+    view_save((dir.path() / "missing" / "out.gif").c_str(), PictureFormat::Gif, 1, 1, 1);
     ADD_FAILURE() << "saved";
   } catch (const FatalError& e) {
     EXPECT_STREQ(e.what(), "Could not open file\n");
