@@ -18,7 +18,7 @@ ALLOWED = {
     "pipeline": {"core", "jpeghost", "picture", "formats"},
     "io": {"core", "jpeghost", "picture", "formats", "pipeline"},
     "edit": {"core", "picture"},
-    "batch": {"core", "jpeghost", "picture", "formats", "pipeline"},
+    "batch": {"core", "jpeghost", "picture", "formats", "pipeline", "io"},
     "platform": {"core"},
     "app": {"core", "jpeghost", "picture", "formats", "pipeline", "io", "platform"},
     "shell": {"core", "jpeghost", "picture", "formats", "pipeline", "io", "edit", "batch",
