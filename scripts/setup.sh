@@ -7,6 +7,7 @@ packages=(
   libjpeg62-turbo-dev libgtest-dev
   qt6-base-dev xvfb
   libjpeg-turbo-progs imagemagick netpbm python3-pil
+  desktop-file-utils
 )
 
 missing=()
