@@ -39,7 +39,11 @@ DisplayMetrics measure_display() {
   metrics.vscroll_width = metrics.hscroll_height =
       QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
   const QFontMetrics font(QApplication::font());
-  metrics.char_width = font.averageCharWidth();
+  // Dialog units come from the mean width of the 52 letters, rounded up, as
+  // dialog templates were laid out for; the font's own average is narrower
+  // and cuts button and label texts short.
+  const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  metrics.char_width = (font.horizontalAdvance(letters) + 51) / 52;
   metrics.char_height = font.height();
   return metrics;
 }

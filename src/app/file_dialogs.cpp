@@ -1,0 +1,241 @@
+#include "app/file_dialogs.h"
+
+#include <array>
+#include <vector>
+
+#include "platform/win_api.h"
+
+namespace pv::app {
+
+using namespace pv::win;
+
+namespace {
+
+struct FormatRow {
+  char code;
+  int button;
+  const char* pattern;
+  const char* extension;
+};
+
+constexpr std::array<FormatRow, 5> kFormats = {{
+    {'j', kIdJpeg, "*.jpg", ".jpg"},
+    {'t', kIdTarga, "*.tga", ".tga"},
+    {'g', kIdGif, "*.gif", ".gif"},
+    {'b', kIdBmp, "*.bmp", ".bmp"},
+    {'o', kIdOs2Bmp, "*.bmp", ".bmp"},
+}};
+
+const FormatRow* format_row(char code) {
+  for (const FormatRow& row : kFormats) {
+    if (row.code == code) return &row;
+  }
+  return nullptr;
+}
+
+bool has_wildcard(const std::string& text) {
+  return text.find_first_of("*?") != std::string::npos;
+}
+
+// Lists through a buffer the call may rewrite; returns what it left there.
+std::string dir_list(HWND hDlg, const std::string& path_spec) {
+  std::vector<char> buffer(path_spec.begin(), path_spec.end());
+  buffer.resize(path_spec.size() + 2, '\0');
+  DlgDirList(hDlg, buffer.data(), kIdList, kIdDirectory, DDL_DRIVES | DDL_DIRECTORY);
+  return buffer.data();
+}
+
+int longest_entry(HWND hDlg) {
+  const LRESULT index = SendDlgItemMessage(hDlg, kIdList, LB_GETCURSEL, 0, 0);
+  if (index == LB_ERR) return 0;
+  return static_cast<int>(
+      SendDlgItemMessage(hDlg, kIdList, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0));
+}
+
+void set_check(HWND hDlg, int id, bool on) {
+  SendMessage(GetDlgItem(hDlg, id), BM_SETCHECK, on ? 1 : 0, 0);
+}
+
+BOOL open_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam,
+                           FileDialogState& state, char& FileFormat) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetFmtButtons(hDlg, state, FileFormat, false);
+      UpdateListBox(hDlg, state);
+      set_name_field(hDlg, state.DefSpec);
+      SetFocus(GetDlgItem(hDlg, kIdName));
+      state.Preview = 0;
+      return 0;
+    case WM_COMMAND:
+      break;
+    default:
+      return 0;
+  }
+  const int id = static_cast<int>(wParam);
+  const WORD notification = high_word(lParam);
+  bool chosen = id == IDOK || id == kIdPreview;
+  switch (id) {
+    case kIdList:
+      if (notification == LBN_SELCHANGE) take_list_selection(hDlg, state);
+      chosen = notification == LBN_DBLCLK;
+      break;
+    case kIdJpeg:
+    case kIdTarga:
+    case kIdGif:
+      FileFormat = id == kIdJpeg ? 'j' : id == kIdTarga ? 't' : 'g';
+      SetFmtButtons(hDlg, state, FileFormat, false);
+      UpdateListBox(hDlg, state);
+      return 1;
+    case IDCANCEL:
+      EndDialog(hDlg, 0);
+      return 1;
+    default:
+      break;
+  }
+  if (!chosen) return 1;
+  if (id == kIdPreview) state.Preview = 1;
+  if (take_typed_name(hDlg, state) != TypedName::Named) return 1;
+  const HFILE file = _lopen(state.FileName.c_str(), OF_READ);
+  if (file == HFILE_ERROR) {
+    const std::string text = "Cannot open " + state.FileName + "!";
+    MessageBox(hDlg, text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+    return 1;
+  }
+  _lclose(file);
+  // The file was only opened to see that it can be read.
+  EndDialog(hDlg, 1);
+  return 1;
+}
+
+}  // namespace
+
+void AddExt(std::string& Name, const std::string& Ext, bool Uncond) {
+  const size_t dot = Name.find('.');
+  if (dot == std::string::npos) {
+    Name += Ext;
+  } else if (Uncond) {
+    Name.replace(dot, std::string::npos, Ext);
+  }
+}
+
+void ChangeDefExt(std::string& Ext, const std::string& Name) {
+  const size_t dot = Name.find('.');
+  if (dot == std::string::npos) return;
+  const std::string extension = Name.substr(dot);
+  if (!has_wildcard(extension)) Ext = extension;
+}
+
+void SeparateFile(std::string& lpDestPath, std::string& lpDestFileName,
+                  const std::string& lpSrcFileName) {
+  const size_t slash = lpSrcFileName.rfind('/');
+  if (slash == std::string::npos) {
+    lpDestPath.clear();
+    lpDestFileName = lpSrcFileName;
+    return;
+  }
+  lpDestPath = lpSrcFileName.substr(0, slash + 1);
+  lpDestFileName = lpSrcFileName.substr(slash + 1);
+}
+
+void UpdateListBox(HWND hDlg, FileDialogState& state) {
+  state.str = dir_list(hDlg, state.DefPath + state.DefSpec);
+  // Without an absolute path, list again whatever directory is now current.
+  if (state.DefPath.empty() || state.DefPath.front() != '/') {
+    state.str = dir_list(hDlg, state.DefSpec);
+  }
+  if (state.DefPath.find("..") != std::string::npos) state.DefPath.clear();
+  SetDlgItemText(hDlg, kIdName, state.DefSpec.c_str());
+}
+
+void SetFmtButtons(HWND hDlg, FileDialogState& state, char FileFormat, bool SaveDlg) {
+  const FormatRow* row = format_row(FileFormat);
+  if (row == nullptr) return;
+  if (FileFormat == 'j' || FileFormat == 't' || FileFormat == 'g') {
+    if (SaveDlg) {
+      set_check(hDlg, kIdBmp, false);
+      set_check(hDlg, kIdOs2Bmp, false);
+    } else {
+      EnableWindow(GetDlgItem(hDlg, kIdPreview), FileFormat == 'j' ? 1 : 0);
+    }
+  } else {
+    set_check(hDlg, kIdBmp, FileFormat == 'b');
+    set_check(hDlg, kIdOs2Bmp, FileFormat == 'o');
+  }
+  set_check(hDlg, kIdJpeg, FileFormat == 'j');
+  set_check(hDlg, kIdTarga, FileFormat == 't');
+  set_check(hDlg, kIdGif, FileFormat == 'g');
+  state.DefSpec = row->pattern;
+  state.DefExt = row->extension;
+}
+
+std::string dialog_text(HWND hDlg, int id) {
+  const HWND item = GetDlgItem(hDlg, id);
+  std::vector<char> text(static_cast<size_t>(GetWindowTextLength(item)) + 1, '\0');
+  GetWindowText(item, text.data(), static_cast<int>(text.size()));
+  return text.data();
+}
+
+void set_name_field(HWND hDlg, const std::string& text) {
+  SetDlgItemText(hDlg, kIdName, text.c_str());
+  SendDlgItemMessage(hDlg, kIdName, EM_SETSEL, 0, make_long(0, 0x7FFF));
+}
+
+void take_list_selection(HWND hDlg, FileDialogState& state) {
+  std::vector<char> entry(static_cast<size_t>(longest_entry(hDlg)) + 2, '\0');
+  const BOOL directory = DlgDirSelect(hDlg, entry.data(), static_cast<int>(entry.size()), kIdList);
+  state.str = entry.data();
+  if (directory != 0) state.str += state.DefSpec;
+  set_name_field(hDlg, state.str);
+}
+
+TypedName take_typed_name(HWND hDlg, FileDialogState& state) {
+  state.OpenName = dialog_text(hDlg, kIdName);
+  if (has_wildcard(state.OpenName)) {
+    SeparateFile(state.str, state.DefSpec, state.OpenName);
+    if (state.DefSpec.size() > kDefSpecLimit) state.DefSpec.resize(kDefSpecLimit);
+    if (!state.str.empty()) state.DefPath = state.str;
+    ChangeDefExt(state.DefExt, state.DefSpec);
+    UpdateListBox(hDlg, state);
+    return TypedName::Relisted;
+  }
+  if (state.OpenName.empty()) {
+    MessageBox(hDlg, "No filename specified.", nullptr, MB_OK | MB_ICONSTOP);
+    return TypedName::Empty;
+  }
+  AddExt(state.OpenName, state.DefExt, false);
+  state.FileName = state.OpenName;
+  return TypedName::Named;
+}
+
+DialogTemplate open_dialog_template() {
+  constexpr DWORD kTab = WS_TABSTOP;
+  DialogTemplate dialog{
+      "Open", "Picvane", 10, 10, 149, 112, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
+  dialog.controls = {
+      {kIdTitle, ControlKind::Static, "Select a File to Open", 0, 5, 149, 10, SS_CENTER},
+      {kIdNameLabel, ControlKind::Static, "Open File &Name:", 4, 14, 60, 10, SS_LEFT},
+      {kIdName, ControlKind::Edit, "", 4, 24, 69, 12, WS_BORDER | ES_AUTOHSCROLL | kTab},
+      {kIdFilesIn, ControlKind::Static, "Files &in", 4, 38, 25, 10, SS_LEFT},
+      {kIdDirectory, ControlKind::Static, "", 30, 38, 68, 10, SS_LEFT},
+      {kIdList, ControlKind::ListBox, "", 4, 50, 70, 56,
+       WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | kTab},
+      {kIdFormatGroup, ControlKind::Button, "&File Format", 79, 64, 66, 42, BS_GROUPBOX},
+      {kIdGif, ControlKind::Button, "GIF", 119, 76, 22, 12, BS_RADIOBUTTON | WS_GROUP | kTab},
+      {kIdTarga, ControlKind::Button, "TARGA", 83, 89, 34, 12, BS_RADIOBUTTON},
+      {kIdJpeg, ControlKind::Button, "JPEG", 83, 76, 29, 13, BS_RADIOBUTTON},
+      {kIdPreview, ControlKind::Button, "Preview", 103, 19, 40, 12,
+       BS_PUSHBUTTON | WS_GROUP | kTab},
+      {IDOK, ControlKind::Button, "Display", 103, 34, 40, 12, BS_DEFPUSHBUTTON | kTab},
+      {IDCANCEL, ControlKind::Button, "Cancel", 103, 49, 40, 12, BS_PUSHBUTTON | kTab},
+  };
+  return dialog;
+}
+
+int run_open_dialog(HINSTANCE instance, HWND owner, FileDialogState& state, char& FileFormat) {
+  return DialogBox(instance, "Open", owner,
+                   [&state, &FileFormat](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+                     return open_dialog_procedure(hDlg, message, wParam, lParam, state, FileFormat);
+                   });
+}
+
+}  // namespace pv::app

@@ -1,0 +1,75 @@
+#pragma once
+// What the Open and Save dialogs (and the batch dialog) share: the module
+// buffers kept between dialogs, the format buttons, the directory listing,
+// the small name helpers, and the Open dialog itself.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/resources.h"
+#include "platform/win_types.h"
+
+namespace pv::app {
+
+// Control ids of the file dialogs.
+constexpr int kIdTitle = 112;
+constexpr int kIdNameLabel = 400;
+constexpr int kIdName = 401;
+constexpr int kIdFilesIn = 402;
+constexpr int kIdDirectory = 403;
+constexpr int kIdList = 404;
+constexpr int kIdPreview = 413;
+constexpr int kIdFormatGroup = 423;
+constexpr int kIdJpeg = 424;
+constexpr int kIdTarga = 425;
+constexpr int kIdGif = 426;
+constexpr int kIdBmp = 427;
+constexpr int kIdOs2Bmp = 428;
+
+// Kept for the whole run, so each dialog opens where the last one left off.
+struct FileDialogState {
+  std::string str;       // scratch
+  std::string OpenName;  // the text taken from the name field
+  std::string DefSpec;   // the listing pattern, at most 12 characters
+  std::string DefExt;    // the default extension with its dot
+  std::string DefPath;   // empty, or a directory ending in '/'
+  std::string FileName;  // the last name chosen; the current picture's name
+  int16_t Preview = 0;   // the Open dialog was left through Preview
+};
+
+constexpr size_t kDefSpecLimit = 12;
+
+// Gives a name without any dot the extension, or with `Uncond` replaces
+// everything from the first dot. The first dot counts even in a directory.
+void AddExt(std::string& Name, const std::string& Ext, bool Uncond);
+// A pattern whose extension has no wildcard becomes the default extension.
+void ChangeDefExt(std::string& Ext, const std::string& Name);
+// Splits at the last '/': the directory part with its '/', and the rest.
+void SeparateFile(std::string& lpDestPath, std::string& lpDestFileName,
+                  const std::string& lpSrcFileName);
+void UpdateListBox(win::HWND hDlg, FileDialogState& state);
+// Checks the buttons of FileFormat and takes its pattern and extension; a
+// letter outside the table changes nothing.
+void SetFmtButtons(win::HWND hDlg, FileDialogState& state, char FileFormat, bool SaveDlg);
+
+// The list box's selection changed: its entry (a directory with the
+// pattern) goes into the name field, all selected.
+void take_list_selection(win::HWND hDlg, FileDialogState& state);
+// The whole text of a dialog item: names and directories are never cut.
+std::string dialog_text(win::HWND hDlg, int id);
+// Puts `text` into the name field and selects all of it.
+void set_name_field(win::HWND hDlg, const std::string& text);
+
+enum class TypedName { Relisted, Empty, Named };
+// Reads the name field into OpenName: a pattern relists (a directory part
+// becomes DefPath), an empty field is told, otherwise the default
+// extension is added and the name copied into FileName.
+TypedName take_typed_name(win::HWND hDlg, FileDialogState& state);
+
+// The "Open" dialog. Ends with 0 when cancelled, non-zero when a readable
+// file was chosen: FileName, FileFormat and Preview tell which and how.
+win::DialogTemplate open_dialog_template();
+int run_open_dialog(win::HINSTANCE instance, win::HWND owner, FileDialogState& state,
+                    char& FileFormat);
+
+}  // namespace pv::app

@@ -1,0 +1,114 @@
+#pragma once
+// picvane's main window: start-up, the menu and its states, the commands,
+// the load shared by Open and the slide show, saving, and the end.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/file_dialogs.h"
+#include "app/view.h"
+#include "app/window_host.h"
+#include "platform/session.h"
+#include "platform/win_constants.h"
+#include "platform/win_types.h"
+
+namespace pv::shell {
+
+inline constexpr const char* szAppName = "Picvane v1.00";
+constexpr win::UINT kSlideShowTimer = 1;
+
+// The main window's own variables; the current name is in the dialogs'
+// buffers (FileDialogState::FileName), the options in pv::options().
+struct MainWindowState {
+  win::HWND hMainWnd;
+  win::HINSTANCE hInst;
+  std::string readname;     // the file the current picture came from
+  std::string OldFileName;  // FileName kept while a dialog runs
+  char TempFormat = 'j';    // FileFormat kept while the Save dialog runs
+  int16_t SlideShow = 0;
+  int16_t BatchCompress = 0;
+  int16_t batch_redundant_ok = 0;
+  int16_t HSV_selected = 0;
+  std::string OptionsFileName;
+  bool picture_ever_loaded = false;
+};
+
+// What the slide show takes its names from; empty until the batch part
+// plugs in its list.
+struct SlideShowList {
+  std::function<std::string()> sshow_getone = [] { return std::string{}; };
+  std::function<void()> sshow_end = [] {};
+};
+
+class MainWindow {
+ public:
+  // Registers the class, creates the window (start-up work, options file)
+  // and shows it. Resets the options and the picture, so each MainWindow
+  // is a fresh program.
+  explicit MainWindow(win::Session& session, int nCmdShow = win::SW_SHOWNORMAL);
+  ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // The message loop; returns the quit message's code (1 after a fatal error).
+  int run();
+
+  // Opens `path` as the Open command does after its dialog, with the format
+  // taken from the extension and no Preview. A name that is not a picture
+  // file or cannot be read is told in a message box.
+  void open_file(const std::string& path);
+
+  // Commands whose handlers live in other parts (editing, batch, slide
+  // show) plug in here, one call each.
+  using CommandHandler = std::function<void()>;
+  void plug_command(win::UINT id, CommandHandler handler);
+  void set_slide_show_list(SlideShowList list) { slide_show_ = std::move(list); }
+
+  // The load shared by Open and the slide-show timer.
+  void perform_load();
+
+  win::HWND hwnd() const { return state_.hMainWnd; }
+  MainWindowState& state() { return state_; }
+  app::View& view() { return view_; }
+  app::FileDialogState& dialogs() { return dialogs_; }
+  bool fatal_error_shown() const { return fatal_; }
+
+ private:
+  win::LRESULT WNDPROC(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+  void on_create(win::HWND hwnd, const win::CREATESTRUCT& create);
+  void on_command(win::UINT id);
+  void on_timer();
+  void on_destroy();
+  void stop_click();
+
+  void open_command();
+  void save_command();
+  void toggle_auto_resize();
+  void toggle_scroll_bars();
+  void apply_show_scroll_bars();
+  void save_all_options();
+  void about_box();
+  bool LoadOptions(const std::string& OptionsFile);
+
+  // The one place that derives every menu item's state.
+  void update_menu();
+  // Runs a coding run; a fatal error shows its box and ends the program.
+  void guarded_run(const std::function<void()>& run);
+
+  win::Session& session_;
+  MainWindowState state_;
+  app::View view_;
+  app::FileDialogState dialogs_;
+  std::unique_ptr<app::WindowHost> host_;
+  std::map<win::UINT, CommandHandler> plugged_;
+  SlideShowList slide_show_;
+  bool fatal_ = false;
+};
+
+// 'j', 'g' or 't' by a file name's extension, in any case; 0 for others.
+char format_of_extension(const std::string& name);
+
+}  // namespace pv::shell

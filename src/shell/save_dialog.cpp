@@ -1,0 +1,102 @@
+#include "shell/save_dialog.h"
+
+#include "platform/win_api.h"
+
+namespace pv::shell {
+
+using namespace pv::win;
+using namespace pv::app;
+
+namespace {
+
+char format_of_button(int id) {
+  switch (id) {
+    case kIdJpeg:
+      return 'j';
+    case kIdTarga:
+      return 't';
+    case kIdGif:
+      return 'g';
+    case kIdBmp:
+      return 'b';
+    default:
+      return 'o';
+  }
+}
+
+// Asks before replacing a file; creates it. Returns the handle, 0 when the
+// dialog is to end as cancelled, or -1 to keep it open.
+HFILE create_chosen_file(HWND hDlg, const std::string& FileName) {
+  const HFILE existing = _lopen(FileName.c_str(), OF_READ);
+  if (existing != HFILE_ERROR) {
+    _lclose(existing);
+    const std::string question = "Replace " + FileName + "?";
+    const int answer =
+        MessageBox(hDlg, question.c_str(), "File Exists", MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDNO) return -1;
+    if (answer != IDYES) return 0;
+  }
+  const HFILE created = _lcreat(FileName.c_str(), 0);
+  if (created == HFILE_ERROR) {
+    const std::string text = "Cannot create " + FileName + "!";
+    MessageBox(hDlg, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    return -1;
+  }
+  return created;
+}
+
+BOOL save_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam,
+                           FileDialogState& state, char& FileFormat) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetFmtButtons(hDlg, state, FileFormat, true);
+      UpdateListBox(hDlg, state);
+      AddExt(state.FileName, state.DefExt, true);
+      set_name_field(hDlg, state.FileName);
+      SetFocus(GetDlgItem(hDlg, kIdName));
+      return 0;
+    case WM_COMMAND:
+      break;
+    default:
+      return 0;
+  }
+  const int id = static_cast<int>(wParam);
+  bool chosen = id == IDOK;
+  switch (id) {
+    case kIdList:
+      if (high_word(lParam) == LBN_SELCHANGE) take_list_selection(hDlg, state);
+      chosen = high_word(lParam) == LBN_DBLCLK;
+      break;
+    case kIdJpeg:
+    case kIdTarga:
+    case kIdGif:
+    case kIdBmp:
+    case kIdOs2Bmp:
+      FileFormat = format_of_button(id);
+      SetFmtButtons(hDlg, state, FileFormat, true);
+      UpdateListBox(hDlg, state);
+      AddExt(state.FileName, state.DefExt, true);
+      SetDlgItemText(hDlg, kIdName, state.FileName.c_str());
+      return 1;
+    case IDCANCEL:
+      EndDialog(hDlg, 0);
+      return 1;
+    default:
+      break;
+  }
+  if (!chosen || take_typed_name(hDlg, state) != TypedName::Named) return 1;
+  const HFILE file = create_chosen_file(hDlg, state.FileName);
+  if (file >= 0) EndDialog(hDlg, file);
+  return 1;
+}
+
+}  // namespace
+
+int run_save_dialog(HINSTANCE instance, HWND owner, FileDialogState& state, char& FileFormat) {
+  return DialogBox(instance, "Save", owner,
+                   [&state, &FileFormat](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+                     return save_dialog_procedure(hDlg, message, wParam, lParam, state, FileFormat);
+                   });
+}
+
+}  // namespace pv::shell

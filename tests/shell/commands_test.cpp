@@ -1,0 +1,278 @@
+// picvane's commands: loading each format, the save table against
+// picvane-convert, fatal errors, the command line, About and closing.
+
+#include <cstdlib>
+
+#include "app/file_dialogs.h"
+#include "core/options.h"
+#include "jpeghost/errors.h"
+#include "picture_helpers.h"
+#include "shell/resources.h"
+#include "shell_fixture.h"
+
+namespace pv::shell::testing {
+namespace {
+
+using namespace pv::win;
+using namespace pv::app;
+
+UINT menu_state(HWND hwnd, UINT id) {
+  return static_cast<UINT>(GetMenuState(GetMenu(hwnd), id, MF_BYCOMMAND));
+}
+
+int convert(const std::string& arguments) {
+  const std::string line = std::string(PV_CONVERT) + " --quiet " + arguments;
+  return std::system(line.c_str());
+}
+
+class CommandsTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    // Wide enough for a one-line menu bar.
+    write_targa(work / "pic.tga", 230, 150);
+    ASSERT_EQ(convert("pic.tga pic.jpg"), 0);
+    ASSERT_EQ(convert("pic.tga pic.gif"), 0);
+  }
+
+  void open_through_dialog(int format_button, const std::string& name) {
+    then([=] {
+      input::click(item(format_button));
+      input::type_text(item(kIdName), name);
+      input::click(item(IDOK));
+    });
+    command(kOpen);
+  }
+
+  void save_through_dialog(int format_button, const std::string& name) {
+    then([=] {
+      input::click(item(format_button));
+      input::type_text(item(kIdName), name);
+      input::click(item(IDOK));
+    });
+    command(kSave);
+  }
+
+  void expect_painted_picture() {
+    const Picture& p = current_picture();
+    const Surface& surface = find_window(hwnd())->surface;
+    ASSERT_GE(surface.width, p.image_width);
+    ASSERT_GE(surface.height, p.bmHeight);
+    int mismatches = 0;
+    for (int y = 0; y < p.bmHeight; ++y) {
+      for (int x = 0; x < p.image_width; ++x) {
+        if (surface.at(x, y) != picture_color(x, y) && mismatches++ < 3) {
+          ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+};
+
+TEST_F(CommandsTest, EachFormatLoadsPaintsAndEnablesTheCommandsThatNeedAPicture) {
+  struct Case {
+    int button;
+    const char* name;
+    bool eight_bit;
+  };
+  const Case cases[] = {{kIdJpeg, "pic", false}, {kIdGif, "pic", true}, {kIdTarga, "pic", false}};
+  start();
+  for (UINT id :
+       {kSave, kHsvAdjustment, kColorBalance, kRotate, kFlipHorizontal, kFlipVertical, kResize}) {
+    EXPECT_EQ(menu_state(hwnd(), id), MF_GRAYED) << id;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    open_through_dialog(c.button, c.name);
+    const Picture& p = current_picture();
+    ASSERT_EQ(p.image_loaded, 1);
+    EXPECT_EQ(p.is_8bit(), c.eight_bit);
+    const std::string extension = c.button == kIdJpeg  ? ".jpg"
+                                  : c.button == kIdGif ? ".gif"
+                                                       : ".tga";
+    EXPECT_EQ(caption(), "Picvane - pic" + extension + " " + std::to_string(p.image_width) + "x" +
+                             std::to_string(p.bmHeight));
+    expect_painted_picture();
+    for (UINT id :
+         {kSave, kHsvAdjustment, kColorBalance, kRotate, kFlipHorizontal, kFlipVertical, kResize}) {
+      EXPECT_EQ(menu_state(hwnd(), id), 0u) << id;
+    }
+  }
+  // A GIF leaves the 8-bit option as it was.
+  EXPECT_EQ(options().Use_8bitBm, 0);
+}
+
+TEST_F(CommandsTest, CancellingOpenKeepsPictureCaptionAndName) {
+  start();
+  open_through_dialog(kIdGif, "pic");
+  const std::string before = caption();
+  then([] { input::click(item(IDCANCEL)); });
+  command(kOpen);
+  EXPECT_EQ(caption(), before);
+  EXPECT_EQ(window->dialogs().FileName, "pic.gif");
+  EXPECT_EQ(current_picture().image_loaded, 1);
+}
+
+TEST_F(CommandsTest, EverySaveRowWritesWhatPicvaneConvertWrites) {
+  struct Row {
+    int button;
+    char letter;
+    const char* extension;
+  };
+  const Row rows[] = {{kIdJpeg, 'j', ".jpg"},
+                      {kIdBmp, 'b', ".bmp"},
+                      {kIdOs2Bmp, 'o', ".bmp"},
+                      {kIdGif, 'g', ".gif"},
+                      {kIdTarga, 't', ".tga"}};
+  struct Source {
+    int button;
+    const char* file;
+    char letter;
+  };
+  const Source sources[] = {
+      {kIdJpeg, "pic.jpg", 'j'}, {kIdGif, "pic.gif", 'g'}, {kIdTarga, "pic.tga", 't'}};
+  start();
+  for (const Source& source : sources) {
+    open_through_dialog(source.button, source.file);
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(source.file) + " as " + row.letter);
+      const std::string ours = std::string("ours-") + source.letter + row.letter + row.extension;
+      const std::string theirs =
+          std::string("theirs-") + source.letter + row.letter + row.extension;
+      save_through_dialog(row.button, ours);
+      ASSERT_EQ(convert(std::string("-i ") + source.letter + " -f " + row.letter + " " +
+                        source.file + " " + theirs),
+                0);
+      const auto saved = file_bytes(work / ours);
+      EXPECT_GT(saved.size(), 0u);
+      EXPECT_EQ(saved, file_bytes(work / theirs));
+    }
+  }
+  EXPECT_EQ(caption().rfind("Picvane - pic.tga ", 0), 0u);
+}
+
+TEST_F(CommandsTest, ACorruptFileEndsWithTheFatalBoxAndExitStatus1) {
+  std::vector<uint8_t> bytes = file_bytes(work / "pic.jpg");
+  bytes.resize(bytes.size() / 3);
+  bytes[0] = 0x00;  // no start-of-image marker
+  write_bytes(work / "bad.jpg", bytes);
+  start();
+  window->open_file("bad.jpg");
+  EXPECT_EQ(window->run(), 1);
+  ASSERT_EQ(backend.message_boxes().size(), 1u);
+  const MessageBoxRecord& box = backend.message_boxes()[0];
+  EXPECT_EQ(box.caption, "Picvane Fatal Error");
+  EXPECT_EQ(box.owner, hwnd());
+  EXPECT_EQ(box.icon, MB_ICONHAND);
+  EXPECT_EQ(box.text.rfind("Not a JPEG file", 0), 0u) << box.text;
+  EXPECT_TRUE(window->fatal_error_shown());
+}
+
+TEST_F(CommandsTest, TheCommandLineOpensByExtensionAndTellsWhatItCannotOpen) {
+  fs::copy_file(work / "pic.gif", work / "UPPER.GIF");
+  start();
+  window->open_file("UPPER.GIF");
+  backend.dispatch_pending();
+  EXPECT_EQ(current_picture().image_loaded, 1);
+  EXPECT_EQ(options().FileFormat, 'g');
+  EXPECT_EQ(window->state().readname, "UPPER.GIF");
+  EXPECT_EQ(caption().rfind("Picvane - UPPER.GIF ", 0), 0u);
+  expect_painted_picture();
+
+  window.reset();
+  start();
+  window->open_file("notes.txt");
+  window->open_file("absent.jpg");
+  ASSERT_EQ(backend.message_boxes().size(), 2u);
+  EXPECT_EQ(backend.message_boxes()[0].text,
+            "Cannot open notes.txt: not a JPEG, GIF or Targa file name.");
+  EXPECT_EQ(backend.message_boxes()[1].text, "Cannot open absent.jpg!");
+  EXPECT_EQ(current_picture().image_loaded, 0);
+  EXPECT_EQ(caption(), "Picvane");
+}
+
+TEST(FormatOfExtensionTest, KnowsTheThreeOpenFormatsInAnyCase) {
+  EXPECT_EQ(format_of_extension("a.jpg"), 'j');
+  EXPECT_EQ(format_of_extension("a.JPEG"), 'j');
+  EXPECT_EQ(format_of_extension("dir.x/a.Gif"), 'g');
+  EXPECT_EQ(format_of_extension("a.tga"), 't');
+  EXPECT_EQ(format_of_extension("a.bmp"), 0);
+  EXPECT_EQ(format_of_extension("dir.jpg/a"), 0);
+}
+
+TEST_F(CommandsTest, AboutShowsItsLinesAndClosesWithItsButton) {
+  start();
+  std::string title;
+  std::string caption_text;
+  then([&] {
+    char text[64];
+    GetDlgItemText(dialog(), kIdAboutTitle, text, sizeof text);
+    title = text;
+    GetWindowText(dialog(), text, sizeof text);
+    caption_text = text;
+    input::click(item(kIdAboutClose));
+  });
+  command(kAbout);
+  EXPECT_EQ(title, "Picvane v1.1");
+  EXPECT_EQ(caption_text, "Picvane");
+  EXPECT_EQ(top_level_windows().size(), 1u);
+}
+
+TEST_F(CommandsTest, ExitReleasesThePictureAndEndsWithStatus0) {
+  start();
+  open_through_dialog(kIdGif, "pic");
+  input::choose_menu_command(hwnd(), kExit);
+  EXPECT_EQ(window->run(), 0);
+  EXPECT_FALSE(IsWindow(hwnd()));
+  EXPECT_EQ(current_picture().image_loaded, 0);
+}
+
+TEST_F(CommandsTest, PluggedCommandsRunAndOthersDoNothing) {
+  start();
+  int rotated = 0;
+  window->plug_command(kRotate, [&] { ++rotated; });
+  SendMessage(hwnd(), WM_COMMAND, kRotate, 0);
+  SendMessage(hwnd(), WM_COMMAND, kFlipVertical, 0);
+  SendMessage(hwnd(), WM_COMMAND, 999, 0);
+  EXPECT_EQ(rotated, 1);
+}
+
+TEST_F(CommandsTest, ALeftClickStopsTheSlideShowAndBatchConversion) {
+  start();
+  int ended = 0;
+  window->set_slide_show_list({[] { return std::string{}; }, [&] { ++ended; }});
+  window->state().SlideShow = 1;
+  window->state().BatchCompress = 1;
+  input::left_button_down(hwnd(), POINT{5, 5});
+  backend.dispatch_pending();
+  EXPECT_EQ(window->state().SlideShow, 0);
+  EXPECT_EQ(window->state().BatchCompress, 0);
+  EXPECT_EQ(ended, 1);
+}
+
+TEST_F(CommandsTest, TheSlideShowTimerLoadsTheNextNameAndEndsWithTheList) {
+  start();
+  std::vector<std::string> names = {"pic.gif", "pic.tga"};
+  window->set_slide_show_list({[&] {
+                                 if (names.empty()) return std::string{};
+                                 std::string next = names.front();
+                                 names.erase(names.begin());
+                                 return next;
+                               },
+                               [] {}});
+  window->state().SlideShow = 1;
+  SetTimer(hwnd(), kSlideShowTimer, 500);
+  backend.advance_clock(500);
+  backend.dispatch_pending();
+  EXPECT_EQ(caption().rfind("Picvane - pic.gif ", 0), 0u);
+  backend.advance_clock(5000);
+  backend.dispatch_pending();
+  EXPECT_EQ(caption().rfind("Picvane - pic.tga ", 0), 0u);
+  EXPECT_EQ(window->state().readname, "pic.tga");
+  backend.advance_clock(5000);
+  backend.dispatch_pending();
+  EXPECT_EQ(window->state().SlideShow, 0);
+}
+
+}  // namespace
+}  // namespace pv::shell::testing
