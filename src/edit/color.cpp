@@ -183,12 +183,34 @@ class HsvTables {
     }
   }
 
+  // A photograph repeats its colours; the last result of each of them is
+  // remembered in a small table, keyed by the colour.
   void run(const uint8_t* from, uint8_t* to, size_t groups) const {
-    for (size_t n = 0; n < groups; ++n, from += 3, to += 3)
+    std::vector<uint64_t> recent(kRecentEntries, 0);
+    for (size_t n = 0; n < groups; ++n, from += 3, to += 3) {
+      const uint32_t colour = uint32_t{from[0]} | uint32_t{from[1]} << 8 | uint32_t{from[2]} << 16;
+      uint64_t& slot = recent[(colour * 0x9E3779B1u) >> (32 - kRecentBits)];
+      if (slot >> 32 == colour + 1) {
+        const auto result = static_cast<uint32_t>(slot);
+        to[0] = static_cast<uint8_t>(result);
+        to[1] = static_cast<uint8_t>(result >> 8);
+        to[2] = static_cast<uint8_t>(result >> 16);
+        continue;
+      }
       pixel(from[2], from[1], from[0], to);
+      slot = uint64_t{colour + 1} << 32 | to[0] | uint32_t{to[1]} << 8 | uint32_t{to[2]} << 16;
+    }
   }
 
  private:
+  static constexpr int kRecentBits = 16;
+  static constexpr size_t kRecentEntries = size_t{1} << kRecentBits;
+
+  // floor of a value that is never negative, as plain truncation.
+  static uint8_t level_of(double component) {
+    return static_cast<uint8_t>(static_cast<int>(component * 255 + 0.5));
+  }
+
   struct Pair {
     double del;  // largest - smallest, as rgb2hsv forms it
     double s;    // adjusted saturation
@@ -228,14 +250,14 @@ class HsvTables {
 
     if (h == 360) h = 0;
     h = h / 60;
-    const int j = static_cast<int>(std::floor(h));
+    const int j = static_cast<int>(h);
     const double f = h - j;
     const double v = value_[largest];
     const double s = pair.s;
     const uint8_t v_level = value_level_[largest];
     const uint8_t p_level = pair.p_level;
-    const auto q_level = [&] { return static_cast<uint8_t>(to_level(v * (1 - s * f))); };
-    const auto t_level = [&] { return static_cast<uint8_t>(to_level(v * (1 - s * (1 - f)))); };
+    const auto q_level = [&] { return level_of(v * (1 - s * f)); };
+    const auto t_level = [&] { return level_of(v * (1 - s * (1 - f))); };
     uint8_t red;
     uint8_t green;
     uint8_t blue;
