@@ -11,6 +11,7 @@ directory from one plasma picture of ImageMagick.
 
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -104,7 +105,67 @@ def pipeline_suite(tool, work, repeat):
               f"{picture_kb} KB")
 
 
-SUITES = {"gif": gif_suite, "pipeline": pipeline_suite}
+# Real photographs from Debian's plasma-workspace-wallpapers, tiled 2 x 2 and
+# scaled to 20 megapixels.
+PHOTOS = ["BytheWater", "ColorfulCups", "FallenLeaf", "Path"]
+PHOTO_DIR = "/usr/share/wallpapers/{}/contents/images/2560x1600.jpg"
+
+
+def median_time(command, repeat):
+    run_once(command)
+    return statistics.median(run_once(command) for _ in range(repeat))
+
+
+def edit_suite(tool, work, repeat):
+    from PIL import Image  # Debian's python3-pil
+    photos = [PHOTO_DIR.format(name) for name in PHOTOS]
+    missing = [p for p in photos if not os.path.exists(p)]
+    if missing or not shutil.which("vips"):
+        print("\nedit: needs the Debian packages plasma-workspace-wallpapers (photos) and "
+              "libvips-tools (vips); skipped")
+        return
+    photo = os.path.join(work, "photo.ppm")
+    subprocess.run([MAGICK, photos[0], photos[1], "+append", "(", photos[2], photos[3],
+                    "+append", ")", "-append", "-resize", "5472x3648!", photo], check=True)
+    tga = os.path.join(work, "photo.tga")
+    jpeg = os.path.join(work, "photo.jpg")
+    with Image.open(photo) as img:
+        img.save(tga)
+    with open(jpeg, "wb") as out:
+        subprocess.run(["cjpeg", "-quality", "90", photo], stdout=out, check=True)
+    print("\nedit: 5472x3648 (20 megapixels) 24-bit, four photographs tiled")
+    compare("Rotate a quarter turn, Targa to Targa (vips: PPM to PPM)",
+            f"{tool} --rotate {tga} {work}/ours.tga",
+            [("vips rot d90", f"vips rot {photo} {work}/vips.ppm d90"),
+             ("ImageMagick -rotate 90", f"{MAGICK} {tga} -rotate 90 {work}/im.tga")],
+            repeat, {"vips rot d90": 1.0, "ImageMagick -rotate 90": 0.5})
+    # -modulate takes brightness and saturation in percent, hue in
+    # hundredths of a half turn.
+    compare("HSV adjustment 30,20,-10, Targa to Targa",
+            f"{tool} --hsv 30,20,-10 {tga} {work}/ours.tga",
+            [("ImageMagick -modulate", f"{MAGICK} {tga} -modulate 90,120,116.667 "
+                                       f"{work}/im.tga")],
+            repeat, {"ImageMagick -modulate": 0.5})
+    for label, size, percent in [("half", "2736x1824", "50%"), ("double", "10944x7296", "200%")]:
+        compare(f"Resize to {label} size, Targa to Targa",
+                f"{tool} --resize {size} {tga} {work}/ours.tga",
+                [("ImageMagick -sample", f"{MAGICK} {tga} -sample {percent} {work}/im.tga")],
+                repeat, {"ImageMagick -sample": 0.5})
+    # One slider step: what four more applications add, divided by four.
+    steps = 4
+    plain = median_time(f"{tool} {tga} {work}/ours.tga", repeat)
+    adjusted = median_time(f"{tool} {' '.join(['--hsv 30,20,-10'] * steps)} {tga} "
+                           f"{work}/ours.tga", repeat)
+    decode = median_time(f"djpeg {jpeg} > {work}/djpeg.ppm", repeat)
+    step = (adjusted - plain) / steps
+    ratio = step / decode
+    verdict = "goal met" if ratio <= 0.25 else "GOAL MISSED (at most 0.25)"
+    print(f"\nOne HSV application on the whole picture (a slider step)\n"
+          f"  one step {step * 1000:9.1f} ms   djpeg decode {decode * 1000:9.1f} ms   "
+          f"step/decode {ratio:5.2f}  {verdict}")
+
+
+SUITES = {"gif": gif_suite, "pipeline": pipeline_suite, "edit": edit_suite}
 
 
 def main():

@@ -111,6 +111,10 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
       o.temp_dir = v;
     } else if (arg == "--quiet" || arg == "-q") {
       o.quiet = true;
+    } else if (is_edit_option(arg)) {
+      const char* v = edit_option_takes_value(arg) ? value() : nullptr;
+      const std::string error = parse_edit(arg, v, o.edits);
+      if (!error.empty()) return fail(error);
     } else if (arg.size() > 1 && arg[0] == '-') {
       return fail("unknown option: " + std::string(arg));
     } else {

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "cli/edit_options.h"
 
 namespace pv::cli {
 
@@ -23,6 +26,7 @@ struct ConvertOptions {
   bool optimize = true;
   bool quiet = false;
   bool help = false;
+  std::vector<Edit> edits;  // in the order given
 };
 
 struct ParseResult {

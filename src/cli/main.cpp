@@ -1,5 +1,5 @@
-// picvane-convert: loads a picture as the Open command does and writes it as
-// the Save command does.
+// picvane-convert: loads a picture as the Open command does, applies the
+// edits given as the Edit commands do, and writes it as the Save command does.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
   if (o.help) {
     std::fputs(pv::cli::kUsage, stdout);
     std::fputs(pv::cli::kHelp, stdout);
+    std::fputs(pv::cli::kEditHelp, stdout);
     return 0;
   }
   const auto input_format = pv::format_of_letter(o.input_format);
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   try {
     pv::load_picture(*input_format, o.input, o.preview, nullptr);
     terminal.end_of_run();
+    if (!pv::cli::apply_edits(o.edits)) return kExitFatal;
     // As the Save dialog does: create the file, then hand its handle over.
     const int handle = open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (handle < 0) {

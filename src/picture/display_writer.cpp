@@ -18,30 +18,9 @@ void output_init(decompress_info_ptr cinfo) {
       cinfo->image_width > INT16_MAX) {
     raise_error(cinfo->emethods, kTooLarge);
   }
-  picture.bmHeight = cinfo->image_height;
-  picture.image_width = cinfo->image_width;
-  picture.bmWidth = padded_width(picture.image_width);
-
-  picture.hDibInfo = allocate_block(sizeof(BITMAPINFO), Fill::Zero);
-  if (!picture.hDibInfo) raise_error(cinfo->emethods, kNoMemoryMessage);
-  picture.pDibInfo = reinterpret_cast<BITMAPINFO*>(picture.hDibInfo.data());
-
   const bool eight_bit = eight_bit_rule();
-  const int64_t stride = eight_bit ? int64_t{picture.bmWidth} : 3 * int64_t{picture.bmWidth};
-  BITMAPINFOHEADER& header = picture.pDibInfo->bmiHeader;
-  header.biSize = sizeof(BITMAPINFOHEADER);
-  header.biWidth = picture.bmWidth;
-  header.biHeight = picture.bmHeight;
-  header.biPlanes = 1;
-  header.biBitCount = eight_bit ? 8 : 24;
-  header.biCompression = 0;
-  header.biSizeImage = static_cast<uint32_t>(stride * picture.bmHeight);
-
-  // One spare byte per row and component, as the block has always had.
-  const int64_t block_size =
-      (int64_t{picture.bmWidth} + 1) * picture.bmHeight * (eight_bit ? 1 : 3);
-  picture.hpixels = allocate_block(static_cast<size_t>(block_size), Fill::Zero);
-  if (!picture.hpixels) raise_error(cinfo->emethods, kNoMemoryMessage);
+  if (!make_picture_blocks(picture, cinfo->image_width, cinfo->image_height, eight_bit ? 8 : 24))
+    raise_error(cinfo->emethods, kNoMemoryMessage);
   picture.pixels = picture.hpixels.data();
   picture.count_rows = 0;
 

@@ -31,6 +31,49 @@ int32_t padded_width(int32_t image_width) {
   return image_width % 4 == 0 ? image_width : image_width + 4 - image_width % 4;
 }
 
+int64_t pixel_block_size(int32_t bmWidth, int32_t height, int bits) {
+  return (int64_t{bmWidth} + 1) * height * (bits == 8 ? 1 : 3);
+}
+
+namespace {
+
+void set_sizes(BITMAPINFOHEADER& header, int32_t bmWidth, int32_t height) {
+  header.biWidth = bmWidth;
+  header.biHeight = height;
+  header.biSizeImage = static_cast<uint32_t>(dib_row_stride(header) * height);
+}
+
+}  // namespace
+
+bool make_picture_blocks(Picture& picture, int32_t image_width, int32_t height, int bits) {
+  picture.image_width = image_width;
+  picture.bmWidth = padded_width(image_width);
+  picture.bmHeight = height;
+  picture.hDibInfo = allocate_block(sizeof(BITMAPINFO), Fill::Zero);
+  if (!picture.hDibInfo) return false;
+  picture.pDibInfo = reinterpret_cast<BITMAPINFO*>(picture.hDibInfo.data());
+  BITMAPINFOHEADER& header = picture.pDibInfo->bmiHeader;
+  header.biSize = sizeof(BITMAPINFOHEADER);
+  header.biPlanes = 1;
+  header.biBitCount = static_cast<uint16_t>(bits);
+  header.biCompression = 0;
+  set_sizes(header, picture.bmWidth, height);
+  picture.hpixels = allocate_block(
+      static_cast<size_t>(pixel_block_size(picture.bmWidth, height, bits)), Fill::Zero);
+  return static_cast<bool>(picture.hpixels);
+}
+
+void replace_pixels(Picture& picture, Block pixels, int32_t image_width, int32_t height) {
+  picture.hpixels = std::move(pixels);
+  picture.pixels = nullptr;
+  picture.image_width = image_width;
+  picture.bmWidth = padded_width(image_width);
+  picture.bmHeight = height;
+  set_sizes(picture.pDibInfo->bmiHeader, picture.bmWidth, height);
+  if (picture.is_8bit() && picture.pDibInfoPAL != nullptr)
+    set_sizes(picture.pDibInfoPAL->bmiHeader, picture.bmWidth, height);
+}
+
 LogPalettePtr MAKEDIBPALETTE(const BITMAPINFO* lpInfo) {
   LogPalettePtr palette(static_cast<LOGPALETTE*>(allocate_raw(sizeof(LOGPALETTE), Fill::Zero)));
   if (!palette) return nullptr;

@@ -59,6 +59,19 @@ bool eight_bit_rule();
 
 int32_t padded_width(int32_t image_width);
 
+// Bytes of a pixel block: one spare byte per row and component beyond the
+// rows, as the block has always had; the spare bytes stay zero.
+int64_t pixel_block_size(int32_t bmWidth, int32_t height, int bits);
+
+// Allocates the picture's header block (header filled, colour table black)
+// and its zero-filled pixel block for `bits` (8 or 24) and sets the sizes.
+// False when there is no memory; the picture then holds what it got.
+bool make_picture_blocks(Picture& picture, int32_t image_width, int32_t height, int bits);
+
+// Puts `pixels` in place of the picture's pixel block and makes the sizes,
+// the header and, for an 8-bit picture, the index header agree with it.
+void replace_pixels(Picture& picture, Block pixels, int32_t image_width, int32_t height);
+
 using LogPalettePtr = std::unique_ptr<LOGPALETTE, FreeDeleter>;
 
 // The logical palette of an 8-bit picture; null when there is no memory.

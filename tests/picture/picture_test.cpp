@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/options.h"
@@ -34,6 +35,58 @@ TEST(PictureTest, DisplayColoursAndTheEightBitRule) {
   options().Use_8bitBm = 1;
   EXPECT_TRUE(eight_bit_rule());
   test::reset_program_state();
+}
+
+TEST(PictureTest, BlocksOfANewPictureFollowItsSizeAndDepth) {
+  for (int bits : {8, 24}) {
+    Picture p;
+    ASSERT_TRUE(make_picture_blocks(p, 5, 3, bits));
+    const int bytes = bits / 8;
+    EXPECT_EQ(p.image_width, 5);
+    EXPECT_EQ(p.bmWidth, 8);
+    EXPECT_EQ(p.bmHeight, 3);
+    const BITMAPINFOHEADER& h = p.pDibInfo->bmiHeader;
+    EXPECT_EQ(h.biSize, 40u);
+    EXPECT_EQ(h.biWidth, 8);
+    EXPECT_EQ(h.biHeight, 3);
+    EXPECT_EQ(h.biPlanes, 1);
+    EXPECT_EQ(h.biBitCount, bits);
+    EXPECT_EQ(h.biSizeImage, 8u * 3 * bytes);
+    // One spare byte per row and component.
+    EXPECT_EQ(p.hpixels.size(), size_t(9 * 3 * bytes));
+    EXPECT_EQ(std::count(p.hpixels.data(), p.hpixels.data() + p.hpixels.size(), 0),
+              static_cast<long>(p.hpixels.size()));
+  }
+  for (int failing : {0, 1}) {
+    Picture p;
+    fail_allocation_after(failing);
+    EXPECT_FALSE(make_picture_blocks(p, 5, 3, 24));
+    fail_allocation_after(-1);
+  }
+}
+
+TEST(PictureTest, ReplacingThePixelsUpdatesSizesAndBothHeaders) {
+  Picture p;
+  ASSERT_TRUE(make_picture_blocks(p, 5, 3, 8));
+  p.hbmInfo = MAKEINDEXHEADER(p.pDibInfo);
+  p.pDibInfoPAL = reinterpret_cast<BITMAPINFO_INDEXES*>(p.hbmInfo.data());
+  Block pixels = allocate_block(size_t(pixel_block_size(12, 7, 8)), Fill::Zero);
+  uint8_t* const data = pixels.data();
+  replace_pixels(p, std::move(pixels), 10, 7);
+  EXPECT_EQ(p.hpixels.data(), data);
+  EXPECT_EQ(p.image_width, 10);
+  EXPECT_EQ(p.bmWidth, 12);
+  EXPECT_EQ(p.bmHeight, 7);
+  for (const BITMAPINFOHEADER* h : {&p.pDibInfo->bmiHeader, &p.pDibInfoPAL->bmiHeader}) {
+    EXPECT_EQ(h->biWidth, 12);
+    EXPECT_EQ(h->biHeight, 7);
+    EXPECT_EQ(h->biSizeImage, 84u);
+  }
+
+  Picture deep;
+  ASSERT_TRUE(make_picture_blocks(deep, 5, 3, 24));
+  replace_pixels(deep, allocate_block(size_t(pixel_block_size(4, 5, 24)), Fill::Zero), 3, 5);
+  EXPECT_EQ(deep.pDibInfo->bmiHeader.biSizeImage, 3u * 4 * 5);
 }
 
 BITMAPINFO header_with_colours() {

@@ -100,20 +100,7 @@ MemoryStream::MemoryStream(std::vector<uint8_t> bytes)
 
 Picture blank_picture(int32_t width, int32_t height, int bits) {
   Picture p;
-  p.image_width = width;
-  p.bmWidth = padded_width(width);
-  p.bmHeight = height;
-  p.hDibInfo = allocate_block(sizeof(BITMAPINFO), Fill::Zero);
-  p.pDibInfo = reinterpret_cast<BITMAPINFO*>(p.hDibInfo.data());
-  BITMAPINFOHEADER& h = p.pDibInfo->bmiHeader;
-  h.biSize = sizeof(BITMAPINFOHEADER);
-  h.biWidth = p.bmWidth;
-  h.biHeight = height;
-  h.biPlanes = 1;
-  h.biBitCount = static_cast<uint16_t>(bits);
-  h.biSizeImage = static_cast<uint32_t>(p.row_stride() * height);
-  const int64_t block = (int64_t{p.bmWidth} + 1) * height * (bits / 8);
-  p.hpixels = allocate_block(static_cast<size_t>(block), Fill::Zero);
+  make_picture_blocks(p, width, height, bits);
   return p;
 }
 
