@@ -24,7 +24,9 @@ void progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t loop
                   ClickRule::StopsNothing);
 }
 
-void compress(compress_info_ptr cinfo, FILE* output, int quality, bool optimize) {
+}  // namespace
+
+void jpeg_compress(compress_info_ptr cinfo, FILE* output, int quality, bool optimize) {
   JpegCompressor compressor(cinfo, output);
   cinfo->methods->input_init(cinfo);
   cinfo->methods->c_ui_method_selection(cinfo);
@@ -42,8 +44,6 @@ void compress(compress_info_ptr cinfo, FILE* output, int quality, bool optimize)
   compressor.finish();
   cinfo->methods->input_term(cinfo);
 }
-
-}  // namespace
 
 void c_ui_method_selection(compress_info_ptr cinfo) {
   if (cinfo->in_color_space == CS_GRAYSCALE) {
@@ -65,7 +65,7 @@ void save2jpg(int hFile2, int16_t Optim, int16_t Quality) {
   cinfo->output_file = stream.get();
   cinfo->methods->progress_monitor = progress_monitor;
   jselrdib(cinfo);
-  compress(cinfo, stream.get(), Quality, Optim != 0);
+  jpeg_compress(cinfo, stream.get(), Quality, Optim != 0);
   stream.reset();
   host().end_of_run();
 }
