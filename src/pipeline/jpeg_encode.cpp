@@ -37,6 +37,8 @@ void jpeg_compress(compress_info_ptr cinfo, FILE* output, int quality, bool opti
   const int components = cinfo->input_components;
   JSAMPARRAY pixel_row = e->alloc_small_sarray(e, width, components);
   JSAMPROW interleaved = compressor.alloc_row();
+  // A preloading reader's whole-image array is realised with the run's others.
+  e->alloc_big_arrays(e, 0, 0, 0);
   for (int32_t y = 0; y < cinfo->image_height; ++y) {
     cinfo->methods->get_input_row(cinfo, pixel_row);
     write_planar_row(compressor, pixel_row, interleaved, width, components);
