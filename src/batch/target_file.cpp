@@ -11,6 +11,8 @@
 namespace pv {
 namespace {
 
+constexpr size_t kMaxTempBase = 200;
+
 // The mode fopen(..., "wb") would leave: an existing file keeps its own,
 // a new one gets 0666 less the umask.
 mode_t mode_for(const std::string& target) {
@@ -27,8 +29,9 @@ TargetFile::TargetFile(std::string target) : target_(std::move(target)) {
   const auto slash = target_.find_last_of('/');
   const std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  // Hidden, so a directory listing does not offer a half-written file.
-  std::string pattern = directory + "." + base + ".XXXXXX";
+  // Hidden, so a directory listing does not offer a half-written file; short
+  // enough for any name the directory takes.
+  std::string pattern = directory + "." + base.substr(0, kMaxTempBase) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = mkostemp(name.data(), O_CLOEXEC);

@@ -70,6 +70,7 @@ Parsed parse(int argc, const char* const* argv) {
     } else if (arg == "--") {
       only_files = true;
     } else if (arg == "--batch") {
+      continue;  // the mode itself
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else if (arg == "-j" || arg == "--jobs" || (arg.size() > 2 && arg.substr(0, 2) == "-j")) {

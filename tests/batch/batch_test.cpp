@@ -224,6 +224,13 @@ TEST_F(ConvertTest, NamesInAnyCaseConvertBesideTheSourceOthersAreSkipped) {
   EXPECT_EQ(test::read_file(dir.path() / "fish.jpg"), test::read_file(gif));
 }
 
+TEST_F(ConvertTest, LongestNameTheDirectoryTakesConverts) {
+  const std::string stem(251, 'n');  // 255 characters with ".gif"
+  const fs::path source = copy(kData / "gif/gradient16.gif", stem + ".gif");
+  compress_one(source.string());
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{stem + ".gif", stem + ".jpg"}));
+}
+
 TEST_F(ConvertTest, InterlacedGifShowsPassNumbersFromPassOne) {
   const std::string name = copy(kData / "gif/plasma64-interlaced.gif", "p.gif").string();
   for (int16_t optim : {int16_t{1}, int16_t{0}}) {
