@@ -11,6 +11,7 @@ directory from one plasma picture of ImageMagick.
 
 import argparse
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -133,19 +134,29 @@ def batch_sources(directory, count=100):
     return names
 
 
+def run_timed(command):
+    """Wall time and the CPU time (user and system) of the command's processes."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    wall = run_once(command)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
 def compare_rounds(title, commands, repeat):
-    """Runs the named commands in turn, round after round; returns medians."""
+    """Runs the named commands in turn, round after round; returns the
+    median wall and CPU times."""
     print(f"\n{title}")
     for _, command in commands:
         run_once(command)  # warm-up
     times = {name: [] for name, _ in commands}
     for _ in range(repeat):
         for name, command in commands:
-            times[name].append(run_once(command))
-    medians = {name: statistics.median(t) for name, t in times.items()}
+            times[name].append(run_timed(command))
+    walls = {name: statistics.median(w for w, _ in t) for name, t in times.items()}
+    cpus = {name: statistics.median(c for _, c in t) for name, t in times.items()}
     for name, _ in commands:
-        print(f"  {name:<36} {medians[name]:9.2f} s")
-    return medians
+        print(f"  {name:<36} {walls[name]:7.2f} s wall {cpus[name]:7.2f} s CPU")
+    return walls, cpus
 
 
 def batch_suite(tool, work, repeat):
@@ -172,7 +183,7 @@ def batch_suite(tool, work, repeat):
                   "\"$f\"; done; for f in *.tga; do cjpeg -quality 75 -optimize -targa "
                   "-outfile \"${f%.tga}.jpg\" \"$f\"; done")
     ours = f"cd {dirs['ours']} && {tool} --batch --quality 75"
-    medians = compare_rounds(
+    walls, cpus = compare_rounds(
         f"Batch: {len(names)} photos to JPEG ({len(names) // 2} GIF, {len(names) - len(names) // 2} "
         f"Targa, {megapixels:.0f} megapixels in all), quality 75, optimized Huffman tables",
         [("picvane-convert --batch -j 1", f"{ours} -j 1 {files}"),
@@ -184,9 +195,10 @@ def batch_suite(tool, work, repeat):
     for ours_name, peer, goal in [("picvane-convert --batch -j 1", "shell loop of cjpeg", 1.0),
                                   ("picvane-convert --batch -j 2", "shell loop of cjpeg", 0.6),
                                   ("picvane-convert --batch -j 2", "mogrify -format jpg", 0.3)]:
-        ratio = medians[ours_name] / medians[peer]
+        ratio = walls[ours_name] / walls[peer]
         verdict = "goal met" if ratio <= goal else f"GOAL MISSED (at most {goal})"
-        print(f"  {ours_name} / {peer}: {ratio:5.2f}  {verdict}")
+        print(f"  {ours_name} / {peer}: {ratio:5.2f} wall  {verdict}"
+              f"  ({cpus[ours_name] / cpus[peer]:.2f} of its CPU time)")
     def jpeg(tool_name, name):
         with open(os.path.join(dirs[tool_name], name[:-3] + "jpg"), "rb") as f:
             return f.read()
