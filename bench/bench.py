@@ -12,6 +12,7 @@ directory from one plasma picture of ImageMagick.
 import argparse
 import os
 import shutil
+import resource
 import statistics
 import subprocess
 import sys
@@ -165,7 +166,109 @@ def edit_suite(tool, work, repeat):
           f"step/decode {ratio:5.2f}  {verdict}")
 
 
-SUITES = {"gif": gif_suite, "pipeline": pipeline_suite, "edit": edit_suite}
+BATCH_PHOTOS = "/usr/share/backgrounds/mate/nature"  # Debian's mate-backgrounds
+
+
+def batch_sources(directory, count=100):
+    """`count` files from real photos, 1 to 4 megapixels: even ones GIF
+    (256 colours, every other one interlaced), odd ones Targa (every other
+    one run-length coded, either way up)."""
+    from PIL import Image  # Debian's python3-pil
+    photos = sorted(os.path.join(BATCH_PHOTOS, n) for n in os.listdir(BATCH_PHOTOS) if n.endswith(".jpg"))
+    names = []
+    for i in range(count):
+        megapixels = 1.0 + 3.0 * ((i * 37) % count) / (count - 1)
+        with Image.open(photos[i % len(photos)]) as photo:
+            photo = photo.convert("RGB")
+            scale = (megapixels * 1e6 / (photo.width * photo.height)) ** 0.5
+            size = (max(1, round(photo.width * scale)), max(1, round(photo.height * scale)))
+            picture = photo.resize(size, Image.Resampling.LANCZOS)
+        if i % 2 == 0:
+            name = f"photo{i:03d}.gif"
+            picture.quantize(256).save(os.path.join(directory, name), interlace=(i % 4 == 0))
+        else:
+            name = f"photo{i:03d}.tga"
+            picture.save(os.path.join(directory, name),
+                         compression="tga_rle" if i % 4 == 1 else None,
+                         orientation=1 if i % 4 == 3 else -1)
+        names.append(name)
+    return names
+
+
+def run_timed(command):
+    """Wall time and the CPU time (user and system) of the command's processes."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    wall = run_once(command)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def compare_rounds(title, commands, repeat):
+    """Runs the named commands in turn, round after round; returns the
+    median wall and CPU times."""
+    print(f"\n{title}")
+    for _, command in commands:
+        run_once(command)  # warm-up
+    times = {name: [] for name, _ in commands}
+    for _ in range(repeat):
+        for name, command in commands:
+            times[name].append(run_timed(command))
+    walls = {name: statistics.median(w for w, _ in t) for name, t in times.items()}
+    cpus = {name: statistics.median(c for _, c in t) for name, t in times.items()}
+    for name, _ in commands:
+        print(f"  {name:<36} {walls[name]:7.2f} s wall {cpus[name]:7.2f} s CPU")
+    return walls, cpus
+
+
+def batch_suite(tool, work, repeat):
+    if not os.path.isdir(BATCH_PHOTOS):
+        sys.exit(f"bench: the batch suite needs photos in {BATCH_PHOTOS} "
+                 "(apt-get install mate-backgrounds)")
+    sources = os.path.join(work, "batch-sources")
+    os.mkdir(sources)
+    names = batch_sources(sources)
+    megapixels = 0.0
+    from PIL import Image
+    for name in names:
+        with Image.open(os.path.join(sources, name)) as img:
+            megapixels += img.width * img.height / 1e6
+    # Each tool writes its JPEGs beside its own links to the same sources.
+    dirs = {}
+    for tool_name in ("ours", "cjpeg", "mogrify"):
+        dirs[tool_name] = os.path.join(work, f"batch-{tool_name}")
+        os.mkdir(dirs[tool_name])
+        for name in names:
+            os.link(os.path.join(sources, name), os.path.join(dirs[tool_name], name))
+    files = " ".join(names)
+    cjpeg_loop = ("for f in *.gif; do cjpeg -quality 75 -optimize -outfile \"${f%.gif}.jpg\" "
+                  "\"$f\"; done; for f in *.tga; do cjpeg -quality 75 -optimize -targa "
+                  "-outfile \"${f%.tga}.jpg\" \"$f\"; done")
+    ours = f"cd {dirs['ours']} && {tool} --batch --quality 75"
+    walls, cpus = compare_rounds(
+        f"Batch: {len(names)} photos to JPEG ({len(names) // 2} GIF, {len(names) - len(names) // 2} "
+        f"Targa, {megapixels:.0f} megapixels in all), quality 75, optimized Huffman tables",
+        [("picvane-convert --batch -j 1", f"{ours} -j 1 {files}"),
+         ("picvane-convert --batch -j 2", f"{ours} -j 2 {files}"),
+         ("shell loop of cjpeg", f"cd {dirs['cjpeg']} && {cjpeg_loop}"),
+         ("mogrify -format jpg", f"cd {dirs['mogrify']} && mogrify -format jpg -quality 75 "
+                                 f"{files}")],
+        repeat)
+    for ours_name, peer, goal in [("picvane-convert --batch -j 1", "shell loop of cjpeg", 1.0),
+                                  ("picvane-convert --batch -j 2", "shell loop of cjpeg", 0.6),
+                                  ("picvane-convert --batch -j 2", "mogrify -format jpg", 0.3)]:
+        ratio = walls[ours_name] / walls[peer]
+        verdict = "goal met" if ratio <= goal else f"GOAL MISSED (at most {goal})"
+        print(f"  {ours_name} / {peer}: {ratio:5.2f} wall  {verdict}"
+              f"  ({cpus[ours_name] / cpus[peer]:.2f} of its CPU time)")
+    def jpeg(tool_name, name):
+        with open(os.path.join(dirs[tool_name], name[:-3] + "jpg"), "rb") as f:
+            return f.read()
+    same = all(jpeg("ours", n) == jpeg("cjpeg", n) for n in names)
+    print(f"  our JPEGs identical to cjpeg's: {'yes' if same else 'NO'}")
+
+
+SUITES = {"gif": gif_suite, "pipeline": pipeline_suite, "edit": edit_suite,
+          "batch": batch_suite}
 
 
 def main():

@@ -8,7 +8,9 @@
 
 namespace pv::cli {
 
-const char* const kUsage = "usage: picvane-convert [options] INPUT OUTPUT\n";
+const char* const kUsage =
+    "usage: picvane-convert [options] INPUT OUTPUT\n"
+    "       picvane-convert --batch [-j N] [options] FILE...\n";
 
 const char* const kHelp =
     "Converts a picture the way Picvane opens and saves it.\n"
@@ -27,6 +29,12 @@ const char* const kHelp =
     "  --temp-file           keep large work arrays in temporary files\n"
     "  --temp-dir DIR        directory for temporary files (default: current)\n"
     "  --quiet               no progress and no warnings\n"
+    "  --batch               convert each GIF and Targa FILE to a JPEG beside it,\n"
+    "                        named with \"jpg\" for its last three characters, as\n"
+    "                        the batch conversion does (takes --quality,\n"
+    "                        --no-optimize, --temp-file, --temp-dir, --quiet);\n"
+    "                        prints each file written, exit status 1 if any failed\n"
+    "  -j N                  with --batch: N files at a time (default: one per core)\n"
     "  --help                show this text\n";
 
 namespace {

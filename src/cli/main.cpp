@@ -1,5 +1,7 @@
 // picvane-convert: loads a picture as the Open command does, applies the
-// edits given as the Edit commands do, and writes it as the Save command does.
+// edits given as the Edit commands do, and writes it as the Save command does;
+// with --batch, converts GIF and Targa files to JPEG as the batch conversion
+// does.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "cli/batch_command.h"
 #include "cli/convert_options.h"
 #include "cli/terminal_host.h"
 #include "core/options.h"
@@ -45,6 +48,7 @@ void apply(const pv::cli::ConvertOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (pv::cli::is_batch_command(argc, argv)) return pv::cli::run_batch(argc, argv);
   const pv::cli::ParseResult parsed = pv::cli::parse_command_line(argc, argv);
   if (!parsed.options) return usage_error(parsed.error);
   const pv::cli::ConvertOptions& o = *parsed.options;

@@ -20,6 +20,8 @@ class Host {
   // The current file name that progress texts show.
   virtual std::string file_name() const { return {}; }
   virtual void set_caption(const std::string& /*text*/) {}
+  // The caption shown now, so that a long operation can put it back.
+  virtual std::string caption() const { return {}; }
   // Takes at most one pending message of the main window and handles it.
   virtual void poll(ClickRule /*rule*/) {}
   // End of a run that reported progress: put back the cursor the hourglass replaced.

@@ -29,6 +29,9 @@ void JpegCompressor::start(int quality, bool optimize) {
       jpeg_set_colorspace(&library_struct_, JCS_GRAYSCALE);
     jpeg_start_compress(&library_struct_, TRUE);
   });
+  // The reader counted its passes in input_init; the library knows its own now.
+  reader_passes_ = record_->total_passes;
+  record_->total_passes = static_cast<int16_t>(reader_passes_ + library_->progress->total_passes);
 }
 
 JSAMPROW JpegCompressor::alloc_row() {

@@ -15,7 +15,8 @@ class JpegCompressor : private LibraryCodec<compress_info_struct> {
   ~JpegCompressor();
 
   // The record's sizes, components and colour spaces, the default tables
-  // scaled to `quality`, and optimized Huffman tables when asked.
+  // scaled to `quality`, and optimized Huffman tables when asked. From here
+  // the record's passes are the reader's followed by the library's.
   void start(int quality, bool optimize);
   // One interleaved row from the library's own pool: the run's sample arrays
   // keep a row within one 65,400-byte chunk, which a wide colour row can exceed.

@@ -41,6 +41,8 @@ class LibraryCodec {
   Record* record_;
   j_common_ptr library_;
   LibraryErrors errors_{};
+  // Passes a preloading reader adds before the library's own.
+  int16_t reader_passes_ = 0;
 
  private:
   struct Progress {
@@ -54,8 +56,8 @@ class LibraryCodec {
     auto* self = reinterpret_cast<Progress*>(library->progress)->codec;
     Record* record = self->record_;
     const jpeg_progress_mgr& p = *library->progress;
-    record->total_passes = static_cast<int16_t>(p.total_passes);
-    record->completed_passes = static_cast<int16_t>(p.completed_passes);
+    record->total_passes = static_cast<int16_t>(self->reader_passes_ + p.total_passes);
+    record->completed_passes = static_cast<int16_t>(self->reader_passes_ + p.completed_passes);
     try {
       record->methods->progress_monitor(record, static_cast<int32_t>(p.pass_counter),
                                         static_cast<int32_t>(p.pass_limit));

@@ -24,7 +24,9 @@ void progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t loop
                   ClickRule::StopsNothing);
 }
 
-void compress(compress_info_ptr cinfo, FILE* output, int quality, bool optimize) {
+}  // namespace
+
+void jpeg_compress(compress_info_ptr cinfo, FILE* output, int quality, bool optimize) {
   JpegCompressor compressor(cinfo, output);
   cinfo->methods->input_init(cinfo);
   cinfo->methods->c_ui_method_selection(cinfo);
@@ -35,6 +37,8 @@ void compress(compress_info_ptr cinfo, FILE* output, int quality, bool optimize)
   const int components = cinfo->input_components;
   JSAMPARRAY pixel_row = e->alloc_small_sarray(e, width, components);
   JSAMPROW interleaved = compressor.alloc_row();
+  // A preloading reader's whole-image array is realised with the run's others.
+  e->alloc_big_arrays(e, 0, 0, 0);
   for (int32_t y = 0; y < cinfo->image_height; ++y) {
     cinfo->methods->get_input_row(cinfo, pixel_row);
     write_planar_row(compressor, pixel_row, interleaved, width, components);
@@ -42,8 +46,6 @@ void compress(compress_info_ptr cinfo, FILE* output, int quality, bool optimize)
   compressor.finish();
   cinfo->methods->input_term(cinfo);
 }
-
-}  // namespace
 
 void c_ui_method_selection(compress_info_ptr cinfo) {
   if (cinfo->in_color_space == CS_GRAYSCALE) {
@@ -66,7 +68,7 @@ void save2jpg(int hFile2, int16_t Optim, int16_t Quality) {
   cinfo->output_file = stream.get();
   cinfo->methods->progress_monitor = progress_monitor;
   jselrdib(cinfo);
-  compress(cinfo, stream.get(), Quality, Optim != 0);
+  jpeg_compress(cinfo, stream.get(), Quality, Optim != 0);
   stream.reset();
   host().end_of_run();
 }

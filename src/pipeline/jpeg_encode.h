@@ -3,6 +3,7 @@
 // compressor, with the picture reader as its row source.
 
 #include <cstdint>
+#include <cstdio>
 
 #include "core/records.h"
 
@@ -10,6 +11,11 @@ namespace pv {
 
 // `hFile2` is an open, empty file; it is closed on return. Errors end the run.
 void save2jpg(int hFile2, int16_t Optim, int16_t Quality);
+
+// One compression run into `output`: the reader installed in `cinfo`
+// delivers the rows, top row first; c_ui_method_selection runs after its
+// input_init. Errors end the run.
+void jpeg_compress(compress_info_ptr cinfo, FILE* output, int quality, bool optimize);
 
 // Runs once the reader has reported its rows: grey input makes a grey file.
 void c_ui_method_selection(compress_info_ptr cinfo);

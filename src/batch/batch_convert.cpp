@@ -1,0 +1,102 @@
+#include "batch/batch_convert.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "batch/name_list.h"
+#include "batch/target_file.h"
+#include "core/file_ptr.h"
+#include "core/host.h"
+#include "core/options.h"
+#include "formats/gif/gif_reader.h"
+#include "formats/targa/targa_reader.h"
+#include "jpeghost/errors.h"
+#include "jpeghost/run.h"
+#include "picture/progress.h"
+#include "pipeline/jpeg_encode.h"
+
+namespace pv {
+namespace {
+
+constexpr const char* kCannotRead = "Couldn't open %s for reading!";
+constexpr const char* kCannotWrite = "Couldn't open %s for writing!";
+
+[[noreturn]] void raise_with_name(external_methods_ptr emethods, const char* format,
+                                  const std::string& name) {
+  const auto size = static_cast<size_t>(std::snprintf(nullptr, 0, format, name.c_str()));
+  std::string text(size + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, name.c_str());
+  text.resize(size);
+  raise_error(emethods, escape_percent(text).c_str());
+}
+
+// The last four characters in upper case, as the reader is chosen by them.
+std::string upper_suffix(const std::string& fname) {
+  std::string suffix = fname.size() >= 4 ? fname.substr(fname.size() - 4) : fname;
+  for (char& c : suffix)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return suffix;
+}
+
+}  // namespace
+
+std::string jpeg_name_of(const std::string& fname) {
+  const size_t keep = fname.size() >= 3 ? fname.size() - 3 : 0;
+  return fname.substr(0, keep) + "jpg";
+}
+
+void progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
+  Host& h = host();
+  h.set_caption(progress_caption("Compressing " + batch().current_file, cinfo->completed_passes,
+                                 cinfo->total_passes, loopcounter, looplimit));
+  h.poll(ClickRule::StopsSlideShowAndBatch);
+}
+
+void compress_one(const std::string& fname) {
+  CompressRun run;
+  compress_info_ptr cinfo = &run.cinfo;
+  cinfo->methods->c_ui_method_selection = c_ui_method_selection;
+  j_c_defaults(cinfo);
+  cinfo->methods->progress_monitor = progress_monitor;
+
+  const std::string suffix = upper_suffix(fname);
+  if (suffix == ".TGA") {
+    jselrtarga(cinfo);
+  } else if (suffix == ".GIF") {
+    jselrgif(cinfo);
+  } else {
+    return;
+  }
+  const std::string target = jpeg_name_of(fname);
+
+  FilePtr source(std::fopen(fname.c_str(), "rb"));
+  if (!source) raise_with_name(cinfo->emethods, kCannotRead, fname);
+  cinfo->input_file = source.get();
+  TargetFile output(target);
+  if (output.stream() == nullptr) {
+    source.reset();
+    raise_with_name(cinfo->emethods, kCannotWrite, target);
+  }
+  cinfo->output_file = output.stream();
+
+  const Options& o = options();
+  jpeg_compress(cinfo, output.stream(), o.Quality, o.Optim != 0);
+  source.reset();
+  if (!output.commit()) raise_with_name(cinfo->emethods, kCannotWrite, target);
+}
+
+void compress_files() {
+  Host& h = host();
+  const std::string saved_caption = h.caption();
+  BatchWork& b = batch();
+  b.BatchCompress = 1;
+  while (b.piclist) {
+    b.current_file = pop_name();
+    if (b.BatchCompress == 1) compress_one(b.current_file);
+  }
+  b.BatchCompress = 0;
+  h.end_of_run();
+  h.set_caption(saved_caption);
+}
+
+}  // namespace pv

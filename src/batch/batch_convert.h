@@ -1,0 +1,29 @@
+#pragma once
+// Batch conversion: every GIF and Targa file of the name list becomes a
+// JPEG beside it, one libjpeg compression run per file.
+
+#include <cstdint>
+#include <string>
+
+#include "core/records.h"
+
+namespace pv {
+
+// Converts and empties the whole name list. The caption is kept and put
+// back at the end; a click (stop_on_left_click) lets the current file
+// finish and drops the rest. A fatal error ends the batch with FatalError.
+void compress_files();
+
+// Converts one file to the JPEG `jpeg_name_of(fname)`, with the Quality and
+// Optim options. A name that does not end in ".gif" or ".tga" (in any case)
+// is skipped silently. Errors end the run with FatalError.
+void compress_one(const std::string& fname);
+
+// `fname` with "jpg" for its last three characters.
+std::string jpeg_name_of(const std::string& fname);
+
+// The batch's progress hook: "Picvane - Compressing NAME: ..." in the
+// caption, and a click stops the batch.
+void progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit);
+
+}  // namespace pv

@@ -1,0 +1,49 @@
+#include "batch/slide_show.h"
+
+#include <cctype>
+
+#include "batch/name_list.h"
+#include "core/options.h"
+
+namespace pv {
+
+std::string sshow_getone() {
+  if (!batch().piclist) return {};
+  std::string name = pop_name();
+  if (options().sshow_looping != 0) compress_add_name(name);
+  return name;
+}
+
+void sshow_end() {
+  while (batch().piclist)
+    pop_name();
+}
+
+char format_of_name(const std::string& name) {
+  if (name.size() < 3) return 0;
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(name[name.size() - 3])));
+}
+
+std::optional<Slide> next_slide() {
+  std::string name = sshow_getone();
+  if (name.empty()) {
+    batch().SlideShow = 0;
+    return std::nullopt;
+  }
+  const char format = format_of_name(name);
+  return Slide{std::move(name), format};
+}
+
+void begin_batch_conversion() {
+  BatchWork& b = batch();
+  if (b.SlideShow != 0) sshow_end();
+  b.SlideShow = 0;
+  b.batch_redundant_ok = 0;
+}
+
+void begin_slide_show() {
+  batch().SlideShow = 1;
+  batch().batch_redundant_ok = 1;
+}
+
+}  // namespace pv
