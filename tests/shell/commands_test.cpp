@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/file_dialogs.h"
+#include "app/window_commands.h"
 #include "core/options.h"
 #include "jpeghost/errors.h"
 #include "picture_helpers.h"
