@@ -126,13 +126,12 @@ char command_line_format(HWND hwnd, const std::string& path, std::string_view le
   return format;
 }
 
-DialogTemplate about_dialog_template(const char* title_line) {
+DialogTemplate about_dialog_template(const char* title_line, const char* second_line) {
   DialogTemplate dialog{
       "About", "Picvane", 30, 30, 140, 64, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
   dialog.controls = {
       {kIdAboutTitle, ControlKind::Static, title_line, 0, 8, 140, 10, SS_CENTER},
-      {kIdAboutLine, ControlKind::Static, "Picture viewer and converter", 0, 22, 140, 10,
-       SS_CENTER},
+      {kIdAboutLine, ControlKind::Static, second_line, 0, 22, 140, 10, SS_CENTER},
       {kIdAboutClose, ControlKind::Button, "OK", 50, 42, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
   };
   return dialog;

@@ -50,7 +50,7 @@ char command_line_format(win::HWND hwnd, const std::string& path, std::string_vi
 constexpr int kIdAboutTitle = 103;
 constexpr int kIdAboutLine = 104;
 constexpr int kIdAboutClose = 114;
-win::DialogTemplate about_dialog_template(const char* title_line);
+win::DialogTemplate about_dialog_template(const char* title_line, const char* second_line);
 void run_about_box(win::HINSTANCE instance, win::HWND owner);
 
 }  // namespace pv::app

@@ -80,7 +80,7 @@ void add_resources(ResourceTable& resources) {
   resources.add_menu(picvane_menu());
   resources.add_dialog(app::open_dialog_template());
   resources.add_dialog(save_dialog_template());
-  resources.add_dialog(app::about_dialog_template("Picvane v1.1"));
+  resources.add_dialog(app::about_dialog_template("Picvane v1.1", "Picture viewer and converter"));
   resources.add_dialog(app::jpeg_options_template());
   resources.add_dialog(app::memory_options_template());
 }

@@ -67,7 +67,7 @@ DialogTemplate viewer_open_dialog_template() {
 void add_resources(ResourceTable& resources) {
   resources.add_menu(picvanev_menu());
   resources.add_dialog(viewer_open_dialog_template());
-  resources.add_dialog(app::about_dialog_template("Picvane Viewer v1.1"));
+  resources.add_dialog(app::about_dialog_template("Picvane Viewer v1.1", "Picture viewer"));
   resources.add_dialog(app::jpeg_options_template());
   resources.add_dialog(app::memory_options_template());
 }
