@@ -27,13 +27,23 @@ void check_pair(HWND hDlg, int on, int off) {
   CheckDlgButton(hDlg, off, 0);
 }
 
-BOOL jpeg_options_procedure(HWND hDlg, UINT message, WPARAM wParam, Options& options) {
+void grey_save_group(HWND hDlg) {
+  for (int id : {kIdOptimization, kIdQuality, kIdQualityLabel, kIdSaveGroup})
+    EnableWindow(GetDlgItem(hDlg, id), 0);
+}
+
+BOOL jpeg_options_procedure(HWND hDlg, UINT message, WPARAM wParam, Options& options,
+                            SaveGroup save_group) {
   if (message == WM_INITDIALOG) {
     CheckDlgButton(hDlg, kIdDithering, options.Dithering != 0 ? 1 : 0);
     if (options.TwoPassQuant != 0) {
       check_pair(hDlg, kIdTwoPass, kIdOnePass);
     } else {
       check_pair(hDlg, kIdOnePass, kIdTwoPass);
+    }
+    if (save_group == SaveGroup::Greyed) {
+      grey_save_group(hDlg);
+      return 1;
     }
     CheckDlgButton(hDlg, kIdOptimization, options.Optim != 0 ? 1 : 0);
     SetDlgItemText(hDlg, kIdQuality, std::to_string(options.Quality).c_str());
@@ -48,6 +58,12 @@ BOOL jpeg_options_procedure(HWND hDlg, UINT message, WPARAM wParam, Options& opt
       check_pair(hDlg, kIdTwoPass, kIdOnePass);
       return 1;
     case IDOK: {
+      if (save_group == SaveGroup::Greyed) {
+        options.Dithering = checked(hDlg, kIdDithering) ? 1 : 0;
+        options.TwoPassQuant = checked(hDlg, kIdTwoPass) ? 1 : 0;
+        EndDialog(hDlg, 1);
+        return 1;
+      }
       char text[kQualityChars + 1];
       GetDlgItemText(hDlg, kIdQuality, text, sizeof text);
       const int quality = parse_quality(text);
@@ -168,10 +184,11 @@ DialogTemplate memory_options_template() {
   return dialog;
 }
 
-int run_jpeg_options_dialog(HINSTANCE instance, HWND owner, Options& options) {
+int run_jpeg_options_dialog(HINSTANCE instance, HWND owner, Options& options,
+                            SaveGroup save_group) {
   return DialogBox(instance, "JPEG_Options", owner,
-                   [&options](HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
-                     return jpeg_options_procedure(hDlg, message, wParam, options);
+                   [&options, save_group](HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
+                     return jpeg_options_procedure(hDlg, message, wParam, options, save_group);
                    });
 }
 

@@ -24,8 +24,13 @@ constexpr int kIdSaveGroup = 434;
 win::DialogTemplate jpeg_options_template();
 win::DialogTemplate memory_options_template();
 
+// A program that writes no JPEG shows the "Save Options" group greyed and
+// empty, and Ok then asks nothing about the quality.
+enum class SaveGroup { Editable, Greyed };
+
 // Each returns 1 when Ok stored the settings, 0 when cancelled.
-int run_jpeg_options_dialog(win::HINSTANCE instance, win::HWND owner, Options& options);
+int run_jpeg_options_dialog(win::HINSTANCE instance, win::HWND owner, Options& options,
+                            SaveGroup save_group = SaveGroup::Editable);
 int run_memory_options_dialog(win::HINSTANCE instance, win::HWND owner, Options& options);
 
 // Leading blanks, a sign, then digits up to the first other character; no

@@ -15,6 +15,11 @@ constexpr std::array<OptionField, 11> kPicvaneFields = {
     &Options::sshow_looping,  &Options::use_tmpfile,
 };
 
+constexpr std::array<OptionField, 7> kPicvanevFields = {
+    &Options::Dithering,  &Options::TwoPassQuant, &Options::FileFormat,  &Options::ShowScrollBars,
+    &Options::AutoResize, &Options::Use_8bitBm,   &Options::use_tmpfile,
+};
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -40,6 +45,10 @@ bool read_directory_line(std::FILE* file, std::string& directory) {
 
 std::span<const OptionField> picvane_option_fields() {
   return kPicvaneFields;
+}
+
+std::span<const OptionField> picvanev_option_fields() {
+  return kPicvanevFields;
 }
 
 bool read_options_file(const std::string& path, std::span<const OptionField> fields,

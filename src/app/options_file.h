@@ -15,6 +15,8 @@ using OptionField = std::variant<int16_t Options::*, char Options::*>;
 
 // The full program's eleven fields. Note ShowScrollBars before AutoResize.
 std::span<const OptionField> picvane_option_fields();
+// The viewer's seven: no save format, Optim, Quality or sshow_looping.
+std::span<const OptionField> picvanev_option_fields();
 
 // Reads the fields in table order; a byte past the end of the file reads as
 // -1 (a letter as 0xFF). The directory is the rest of its line, so one with

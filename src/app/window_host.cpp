@@ -35,7 +35,7 @@ void WindowHost::poll(ClickRule rule) {
       }
       break;
     case WM_LBUTTONDOWN:
-      if (rule == ClickRule::StopsSlideShowAndBatch) {
+      if (rule == ClickRule::StopsSlideShowAndBatch && stop_click_) {
         stop_click_();
         return;
       }

@@ -15,6 +15,8 @@ class WindowHost final : public Host {
  public:
   // `file_name` gives the name the progress texts show; `stop_click` is what
   // a left click does during a run whose rule lets a click stop something.
+  // A program with nothing to stop passes none: the click then gets the
+  // default processing like any other message.
   WindowHost(win::HWND main_window, std::function<std::string()> file_name,
              std::function<void()> stop_click);
 

@@ -3,16 +3,12 @@
 // that every program loads and writes a picture the same way.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "core/picture_format.h"
-#include "picture/picture.h"
+#include "io/picture_open.h"
 
 namespace pv {
-
-// Turns a logical palette into the windowing layer's palette object.
-using PaletteFactory = std::unique_ptr<PlatformObject> (*)(const LOGPALETTE& palette);
 
 // Releases the current picture, loads `file_name` in `format` (JPEG, GIF or
 // Targa) and completes it: palette and index header for an 8-bit picture, pixel block

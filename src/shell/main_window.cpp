@@ -1,13 +1,12 @@
 #include "shell/main_window.h"
 
 #include <cctype>
-#include <filesystem>
 
 #include "app/option_dialogs.h"
 #include "app/options_file.h"
+#include "app/window_commands.h"
 #include "core/options.h"
 #include "io/picture_io.h"
-#include "jpeghost/errors.h"
 #include "picture/picture.h"
 #include "platform/win_api.h"
 #include "shell/resources.h"
@@ -27,19 +26,6 @@ UINT menu_state(bool on, UINT when_on, UINT when_off) {
 }
 
 }  // namespace
-
-char format_of_extension(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  const size_t slash = name.rfind('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
-  std::string extension = name.substr(dot + 1);
-  for (char& c : extension)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension == "jpg" || extension == "jpeg") return 'j';
-  if (extension == "gif") return 'g';
-  if (extension == "tga") return 't';
-  return 0;
-}
 
 MainWindow::MainWindow(Session& session, int nCmdShow) : session_(session) {
   options() = Options{};
@@ -121,24 +107,8 @@ void MainWindow::on_create(HWND hwnd, const CREATESTRUCT& create) {
       hwnd, [this] { return dialogs_.FileName; }, [this] { stop_click(); });
   set_host(host_.get());
 
-  const HDC hdc = GetDC(hwnd);
-  Display& d = display();
-  d.nPlanes = static_cast<int16_t>(GetDeviceCaps(hdc, PLANES));
-  d.nBitsPixel = static_cast<int16_t>(GetDeviceCaps(hdc, BITSPIXEL));
-  d.nColors = colors_of_display(d.nPlanes, d.nBitsPixel);
-  TEXTMETRIC metrics;
-  GetTextMetrics(hdc, &metrics);
-  view_.cxChar = static_cast<int16_t>(metrics.tmAveCharWidth);
-  ReleaseDC(hwnd, hdc);
-
-  std::error_code error;
-  const std::string work_directory = std::filesystem::current_path(error).string();
-  options().TempPath = work_directory;
-  state_.OptionsFileName = work_directory;
-  if (state_.OptionsFileName.empty() || state_.OptionsFileName.back() != '/') {
-    state_.OptionsFileName += '/';
-  }
-  state_.OptionsFileName += kOptionsFile;
+  app::measure_display(hwnd, view_);
+  state_.OptionsFileName = app::take_work_directory(kOptionsFile);
   LoadOptions(state_.OptionsFileName);
   update_menu();
 }
@@ -164,10 +134,10 @@ void MainWindow::on_command(UINT id) {
       options().Use_8bitBm = options().Use_8bitBm != 0 ? 0 : 1;
       break;
     case kAutoResize:
-      toggle_auto_resize();
+      app::toggle_auto_resize(state_.hMainWnd, view_);
       break;
     case kShowScrollbars:
-      toggle_scroll_bars();
+      app::toggle_scroll_bars(state_.hMainWnd, view_);
       break;
     case kCycleSlideshow:
       options().sshow_looping = options().sshow_looping != 0 ? 0 : 1;
@@ -179,7 +149,7 @@ void MainWindow::on_command(UINT id) {
       save_command();
       break;
     case kSaveAllOptions:
-      save_all_options();
+      app::save_all_options(state_.hMainWnd, state_.OptionsFileName, app::picvane_option_fields());
       break;
     case kJpegOptions:
       app::run_jpeg_options_dialog(state_.hInst, state_.hMainWnd, options());
@@ -191,7 +161,7 @@ void MainWindow::on_command(UINT id) {
       SendMessage(state_.hMainWnd, WM_CLOSE, 0, 0);
       return;
     case kAbout:
-      about_box();
+      app::run_about_box(state_.hInst, state_.hMainWnd);
       break;
     default:
       // Editing, batch conversion and the slide show plug in here.
@@ -202,14 +172,7 @@ void MainWindow::on_command(UINT id) {
 }
 
 void MainWindow::guarded_run(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const FatalError& error) {
-    host_->end_of_run();
-    MessageBox(state_.hMainWnd, error.what(), kFatalErrorCaption, MB_OK | MB_ICONHAND);
-    fatal_ = true;
-    PostQuitMessage(1);
-  }
+  if (!app::guarded_run(state_.hMainWnd, *host_, run)) fatal_ = true;
 }
 
 void MainWindow::perform_load() {
@@ -246,19 +209,9 @@ void MainWindow::open_command() {
 }
 
 void MainWindow::open_file(const std::string& path) {
-  const char format = format_of_extension(path);
-  if (format == 0) {
-    const std::string text = "Cannot open " + path + ": not a JPEG, GIF or Targa file name.";
-    MessageBox(state_.hMainWnd, text.c_str(), "Picvane", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  const HFILE file = _lopen(path.c_str(), OF_READ);
-  if (file == HFILE_ERROR) {
-    const std::string text = "Cannot open " + path + "!";
-    MessageBox(state_.hMainWnd, text.c_str(), "Picvane", MB_OK | MB_ICONINFORMATION);
-    return;
-  }
-  _lclose(file);
+  const char format =
+      app::command_line_format(state_.hMainWnd, path, "jgt", "a JPEG, GIF or Targa");
+  if (format == 0) return;
   dialogs_.FileName = path;
   options().FileFormat = format;
   dialogs_.Preview = 0;
@@ -321,72 +274,11 @@ void MainWindow::on_destroy() {
   PostQuitMessage(fatal_ ? 1 : 0);
 }
 
-void MainWindow::toggle_auto_resize() {
-  Options& o = options();
-  if (o.AutoResize != 0) {
-    o.AutoResize = 0;
-    apply_show_scroll_bars();
-    return;
-  }
-  o.AutoResize = 1;
-  if (current_picture().image_loaded != 0) {
-    app::ReSizeWindow(state_.hMainWnd, view_, current_picture());
-  }
-}
-
-void MainWindow::apply_show_scroll_bars() {
-  options().ShowScrollBars = options().ShowScrollBars != 0 ? 0 : 1;
-  toggle_scroll_bars();
-}
-
-void MainWindow::toggle_scroll_bars() {
-  Options& o = options();
-  app::reset_view(view_);
-  const HWND hwnd = state_.hMainWnd;
-  if (o.ShowScrollBars != 0) {
-    o.ShowScrollBars = 0;
-    view_.hscroll_on = 0;
-    view_.vscroll_on = 0;
-    SetScrollRange(hwnd, SB_HORZ, 0, 0, 0);
-    SetScrollRange(hwnd, SB_VERT, 0, 0, 0);
-    return;
-  }
-  o.ShowScrollBars = 1;
-  SetScrollRange(hwnd, SB_HORZ, 0, 100, 0);
-  SetScrollRange(hwnd, SB_VERT, 0, 100, 0);
-}
-
 bool MainWindow::LoadOptions(const std::string& OptionsFile) {
   Options& o = options();
   if (!app::read_options_file(OptionsFile, app::picvane_option_fields(), o)) return false;
-  if (o.AutoResize != 0) {
-    if (current_picture().image_loaded != 0) {
-      app::ReSizeWindow(state_.hMainWnd, view_, current_picture());
-    }
-  } else {
-    apply_show_scroll_bars();
-  }
+  app::apply_view_options(state_.hMainWnd, view_);
   return true;
-}
-
-void MainWindow::save_all_options() {
-  if (!app::write_options_file(state_.OptionsFileName, app::picvane_option_fields(), options())) {
-    MessageBox(state_.hMainWnd, "Unable to create options file", nullptr,
-               MB_OK | MB_ICONEXCLAMATION);
-  }
-}
-
-void MainWindow::about_box() {
-  DialogBox(state_.hInst, "About", state_.hMainWnd,
-            [](HWND hDlg, UINT message, WPARAM wParam, LPARAM) -> BOOL {
-              if (message == WM_INITDIALOG) return 1;
-              if (message != WM_COMMAND) return 0;
-              if (wParam == kIdAboutClose || wParam == IDOK || wParam == IDCANCEL) {
-                EndDialog(hDlg, 1);
-                return 1;
-              }
-              return 0;
-            });
 }
 
 }  // namespace pv::shell

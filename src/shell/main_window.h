@@ -86,11 +86,6 @@ class MainWindow {
 
   void open_command();
   void save_command();
-  void toggle_auto_resize();
-  void toggle_scroll_bars();
-  void apply_show_scroll_bars();
-  void save_all_options();
-  void about_box();
   bool LoadOptions(const std::string& OptionsFile);
 
   // The one place that derives every menu item's state.
@@ -107,8 +102,5 @@ class MainWindow {
   SlideShowList slide_show_;
   bool fatal_ = false;
 };
-
-// 'j', 'g' or 't' by a file name's extension, in any case; 0 for others.
-char format_of_extension(const std::string& name);
 
 }  // namespace pv::shell

@@ -2,6 +2,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/option_dialogs.h"
+#include "app/window_commands.h"
 #include "platform/win_constants.h"
 
 namespace pv::shell {
@@ -75,22 +76,11 @@ DialogTemplate save_dialog_template() {
   return dialog;
 }
 
-DialogTemplate about_dialog_template() {
-  DialogTemplate dialog{"About", "Picvane", 30, 30, 140, 64, kDialogStyle, {}};
-  dialog.controls = {
-      {kIdAboutTitle, ControlKind::Static, "Picvane v1.1", 0, 8, 140, 10, SS_CENTER},
-      {kIdAboutLine, ControlKind::Static, "Picture viewer and converter", 0, 22, 140, 10,
-       SS_CENTER},
-      {kIdAboutClose, ControlKind::Button, "OK", 50, 42, 40, 14, BS_DEFPUSHBUTTON | WS_TABSTOP},
-  };
-  return dialog;
-}
-
 void add_resources(ResourceTable& resources) {
   resources.add_menu(picvane_menu());
   resources.add_dialog(app::open_dialog_template());
   resources.add_dialog(save_dialog_template());
-  resources.add_dialog(about_dialog_template());
+  resources.add_dialog(app::about_dialog_template("Picvane v1.1", "Picture viewer and converter"));
   resources.add_dialog(app::jpeg_options_template());
   resources.add_dialog(app::memory_options_template());
 }

@@ -31,14 +31,8 @@ enum Command : win::UINT {
 constexpr win::UINT kFirstCommand = kRotate;
 constexpr win::UINT kLastCommand = kColorBalance;
 
-// About box controls.
-constexpr int kIdAboutTitle = 103;
-constexpr int kIdAboutLine = 104;
-constexpr int kIdAboutClose = 114;
-
 win::MenuTemplate picvane_menu();
 win::DialogTemplate save_dialog_template();
-win::DialogTemplate about_dialog_template();
 
 // Every menu and dialog of the program, the shared ones included.
 void add_resources(win::ResourceTable& resources);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/file_dialogs.h"
+#include "app/window_commands.h"
 #include "core/options.h"
 #include "jpeghost/errors.h"
 #include "picture_helpers.h"
@@ -192,12 +193,12 @@ TEST_F(CommandsTest, TheCommandLineOpensByExtensionAndTellsWhatItCannotOpen) {
 }
 
 TEST(FormatOfExtensionTest, KnowsTheThreeOpenFormatsInAnyCase) {
-  EXPECT_EQ(format_of_extension("a.jpg"), 'j');
-  EXPECT_EQ(format_of_extension("a.JPEG"), 'j');
-  EXPECT_EQ(format_of_extension("dir.x/a.Gif"), 'g');
-  EXPECT_EQ(format_of_extension("a.tga"), 't');
-  EXPECT_EQ(format_of_extension("a.bmp"), 0);
-  EXPECT_EQ(format_of_extension("dir.jpg/a"), 0);
+  EXPECT_EQ(app::format_of_extension("a.jpg"), 'j');
+  EXPECT_EQ(app::format_of_extension("a.JPEG"), 'j');
+  EXPECT_EQ(app::format_of_extension("dir.x/a.Gif"), 'g');
+  EXPECT_EQ(app::format_of_extension("a.tga"), 't');
+  EXPECT_EQ(app::format_of_extension("a.bmp"), 0);
+  EXPECT_EQ(app::format_of_extension("dir.jpg/a"), 0);
 }
 
 TEST_F(CommandsTest, AboutShowsItsLinesAndClosesWithItsButton) {
@@ -206,11 +207,11 @@ TEST_F(CommandsTest, AboutShowsItsLinesAndClosesWithItsButton) {
   std::string caption_text;
   then([&] {
     char text[64];
-    GetDlgItemText(dialog(), kIdAboutTitle, text, sizeof text);
+    GetDlgItemText(dialog(), app::kIdAboutTitle, text, sizeof text);
     title = text;
     GetWindowText(dialog(), text, sizeof text);
     caption_text = text;
-    input::click(item(kIdAboutClose));
+    input::click(item(app::kIdAboutClose));
   });
   command(kAbout);
   EXPECT_EQ(title, "Picvane v1.1");

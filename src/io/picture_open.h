@@ -1,0 +1,28 @@
+#pragma once
+// Opening JPEG and GIF files into the current picture, and the step that
+// completes every load. Kept apart from the save paths and the Targa
+// pipeline, so a program that only shows pictures links no writer.
+
+#include <memory>
+#include <string>
+
+#include "picture/picture.h"
+
+namespace pv {
+
+// Turns a logical palette into the windowing layer's palette object.
+using PaletteFactory = std::unique_ptr<PlatformObject> (*)(const LOGPALETTE& palette);
+
+// Reads a GIF into the current picture; the file's own colour map makes it
+// 8-bit whatever the 8-bit option says, and the option is left as it was.
+void open_gif(const std::string& file_name);
+
+// Decodes a JPEG into the current picture: a Preview decodes one pass
+// without dithering, otherwise with the quantization options.
+void open_jpeg(const std::string& file_name, bool preview);
+
+// Palette and index header for an 8-bit picture, pixel block unlocked,
+// image_loaded set.
+void complete_loaded_picture(PaletteFactory create_palette);
+
+}  // namespace pv
