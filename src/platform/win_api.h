@@ -11,6 +11,8 @@ namespace pv::win {
 
 // Classes and windows.
 BOOL RegisterClass(const WNDCLASS& window_class);
+// Lets the class's name be registered again, with another window procedure.
+BOOL UnregisterClass(const char* class_name, HINSTANCE instance);
 HWND CreateWindow(const char* class_name, const char* window_name, DWORD style, int x, int y,
                   int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL DestroyWindow(HWND hwnd);

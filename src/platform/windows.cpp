@@ -306,6 +306,12 @@ BOOL RegisterClass(const WNDCLASS& window_class) {
   return 1;
 }
 
+BOOL UnregisterClass(const char* class_name, HINSTANCE) {
+  System* system = detail::current();
+  if (system == nullptr || class_name == nullptr) return 0;
+  return system->classes.erase(lower_case(class_name)) != 0 ? 1 : 0;
+}
+
 HWND CreateWindow(const char* class_name, const char* window_name, DWORD style, int x, int y,
                   int width, int height, HWND parent, HMENU menu, HINSTANCE, void* param) {
   System* system = detail::current();

@@ -50,6 +50,8 @@ MainWindow::MainWindow(Session& session, int nCmdShow) : session_(session) {
 
 MainWindow::~MainWindow() {
   if (IsWindow(state_.hMainWnd) != 0) DestroyWindow(state_.hMainWnd);
+  // The class's procedure points at this object.
+  UnregisterClass(szAppName, session_.instance());
   set_host(nullptr);
 }
 

@@ -46,6 +46,8 @@ ViewerWindow::ViewerWindow(Session& session, int nCmdShow) {
 
 ViewerWindow::~ViewerWindow() {
   if (IsWindow(hMainWnd) != 0) DestroyWindow(hMainWnd);
+  // The class's procedure points at this object.
+  UnregisterClass(szAppName, HINSTANCE{});
   set_host(nullptr);
 }
 
