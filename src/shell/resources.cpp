@@ -3,6 +3,8 @@
 #include "app/file_dialogs.h"
 #include "app/option_dialogs.h"
 #include "platform/win_constants.h"
+#include "shell/color_dialog.h"
+#include "shell/resize_dialog.h"
 
 namespace pv::shell {
 
@@ -93,6 +95,8 @@ void add_resources(ResourceTable& resources) {
   resources.add_dialog(about_dialog_template());
   resources.add_dialog(app::jpeg_options_template());
   resources.add_dialog(app::memory_options_template());
+  resources.add_dialog(color_dialog_template());
+  resources.add_dialog(resize_dialog_template());
 }
 
 }  // namespace pv::shell
