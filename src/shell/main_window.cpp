@@ -9,6 +9,7 @@
 #include "io/picture_io.h"
 #include "picture/picture.h"
 #include "platform/win_api.h"
+#include "shell/edit_commands.h"
 #include "shell/resources.h"
 #include "shell/save_dialog.h"
 
@@ -31,6 +32,7 @@ MainWindow::MainWindow(Session& session, int nCmdShow) : session_(session) {
   options() = Options{};
   FreeAllocated(current_picture());
   add_resources(session.resources());
+  plug_edit_commands(*this);
 
   WNDCLASS window_class;
   window_class.style = CS_HREDRAW | CS_VREDRAW;

@@ -4,6 +4,8 @@
 #include "app/option_dialogs.h"
 #include "app/window_commands.h"
 #include "platform/win_constants.h"
+#include "shell/color_dialog.h"
+#include "shell/resize_dialog.h"
 
 namespace pv::shell {
 
@@ -83,6 +85,8 @@ void add_resources(ResourceTable& resources) {
   resources.add_dialog(app::about_dialog_template("Picvane v1.1", "Picture viewer and converter"));
   resources.add_dialog(app::jpeg_options_template());
   resources.add_dialog(app::memory_options_template());
+  resources.add_dialog(color_dialog_template());
+  resources.add_dialog(resize_dialog_template());
 }
 
 }  // namespace pv::shell
