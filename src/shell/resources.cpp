@@ -3,6 +3,7 @@
 #include "app/file_dialogs.h"
 #include "app/option_dialogs.h"
 #include "platform/win_constants.h"
+#include "shell/batch_dialog.h"
 
 namespace pv::shell {
 
@@ -93,6 +94,7 @@ void add_resources(ResourceTable& resources) {
   resources.add_dialog(about_dialog_template());
   resources.add_dialog(app::jpeg_options_template());
   resources.add_dialog(app::memory_options_template());
+  resources.add_dialog(batch_dialog_template());
 }
 
 }  // namespace pv::shell
