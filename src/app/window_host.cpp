@@ -1,5 +1,7 @@
 #include "app/window_host.h"
 
+#include <vector>
+
 #include "platform/win_api.h"
 
 namespace pv::app {
@@ -14,6 +16,12 @@ WindowHost::WindowHost(HWND main_window, std::function<std::string()> file_name,
 
 void WindowHost::set_caption(const std::string& text) {
   SetWindowText(main_window_, text.c_str());
+}
+
+std::string WindowHost::caption() const {
+  std::vector<char> text(static_cast<size_t>(GetWindowTextLength(main_window_)) + 1, '\0');
+  GetWindowText(main_window_, text.data(), static_cast<int>(text.size()));
+  return text.data();
 }
 
 void WindowHost::poll(ClickRule rule) {

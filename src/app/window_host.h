@@ -22,6 +22,7 @@ class WindowHost final : public Host {
 
   std::string file_name() const override { return file_name_(); }
   void set_caption(const std::string& text) override;
+  std::string caption() const override;
   void poll(ClickRule rule) override;
   void end_of_run() override;
   void message_box(const std::string& text, const std::string& caption, BoxIcon icon) override;

@@ -5,6 +5,8 @@
 #include "app/option_dialogs.h"
 #include "app/options_file.h"
 #include "app/window_commands.h"
+#include "batch/name_list.h"
+#include "batch/slide_show.h"
 #include "core/options.h"
 #include "io/picture_io.h"
 #include "picture/picture.h"
@@ -19,7 +21,6 @@ using namespace pv::win;
 
 namespace {
 
-constexpr UINT kOpenDelay = 5000;  // ms between slide-show pictures
 constexpr const char* kOptionsFile = "picvane.sav";
 
 UINT menu_state(bool on, UINT when_on, UINT when_off) {
@@ -30,6 +31,7 @@ UINT menu_state(bool on, UINT when_on, UINT when_off) {
 
 MainWindow::MainWindow(Session& session, int nCmdShow) : session_(session) {
   options() = Options{};
+  reset_batch();
   FreeAllocated(current_picture());
   add_resources(session.resources());
   plug_edit_commands(*this);
@@ -94,7 +96,7 @@ LRESULT MainWindow::WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       on_timer();
       return 0;
     case WM_LBUTTONDOWN:
-      stop_click();
+      stop_on_left_click();
       return 0;
     case WM_DESTROY:
       on_destroy();
@@ -108,7 +110,7 @@ void MainWindow::on_create(HWND hwnd, const CREATESTRUCT& create) {
   state_.hMainWnd = hwnd;
   state_.hInst = create.hInstance;
   host_ = std::make_unique<app::WindowHost>(
-      hwnd, [this] { return dialogs_.FileName; }, [this] { stop_click(); });
+      hwnd, [this] { return dialogs_.FileName; }, stop_on_left_click);
   set_host(host_.get());
 
   app::measure_display(hwnd, view_);
@@ -146,6 +148,12 @@ void MainWindow::on_command(UINT id) {
     case kCycleSlideshow:
       options().sshow_looping = options().sshow_looping != 0 ? 0 : 1;
       break;
+    case kBatchConversion:
+      batch_conversion_command();
+      break;
+    case kSlideshow:
+      slide_show_command();
+      break;
     case kOpen:
       open_command();
       break;
@@ -168,7 +176,7 @@ void MainWindow::on_command(UINT id) {
       app::run_about_box(state_.hInst, state_.hMainWnd);
       break;
     default:
-      // Editing, batch conversion and the slide show plug in here.
+      // Editing plugs in here.
       if (auto plugged = plugged_.find(id); plugged != plugged_.end()) plugged->second();
       break;
   }
@@ -209,7 +217,8 @@ void MainWindow::open_command() {
     dialogs_.FileName = state_.OldFileName;
   }
   state_.readname = dialogs_.FileName;
-  if (state_.SlideShow != 0) SetTimer(state_.hMainWnd, kSlideShowTimer, kOpenDelay);
+  // The show goes on from its next name.
+  if (batch().SlideShow != 0) SetTimer(state_.hMainWnd, kSlideShowTimer, kNextSlideDelay);
 }
 
 void MainWindow::open_file(const std::string& path) {
@@ -244,37 +253,10 @@ void MainWindow::save_command() {
   if (!fatal_) app::UpdateCaptionBar(state_.hMainWnd, dialogs_.FileName, current_picture());
 }
 
-void MainWindow::on_timer() {
-  KillTimer(state_.hMainWnd, kSlideShowTimer);
-  const std::string name = slide_show_.sshow_getone();
-  if (name.empty()) {
-    state_.SlideShow = 0;
-    return;
-  }
-  dialogs_.FileName = name;
-  // The list holds only names with a three-letter extension.
-  const size_t letter = name.size() >= 3 ? name.size() - 3 : 0;
-  options().FileFormat = static_cast<char>(std::tolower(static_cast<unsigned char>(name[letter])));
-  if (state_.SlideShow == 0) return;
-  guarded_run([this] { perform_load(); });
-  state_.readname = dialogs_.FileName;
-  if (state_.SlideShow != 0 && !fatal_) {
-    SetTimer(state_.hMainWnd, kSlideShowTimer, kOpenDelay);
-  }
-}
-
-void MainWindow::stop_click() {
-  if (state_.SlideShow != 0) {
-    state_.SlideShow = 0;
-    slide_show_.sshow_end();
-  }
-  state_.BatchCompress = 0;
-}
-
 void MainWindow::on_destroy() {
   Picture& picture = current_picture();
   if (picture.image_loaded != 0) FreeAllocated(picture);
-  if (state_.SlideShow != 0) slide_show_.sshow_end();
+  if (batch().SlideShow != 0) sshow_end();
   PostQuitMessage(fatal_ ? 1 : 0);
 }
 

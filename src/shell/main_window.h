@@ -18,29 +18,19 @@
 namespace pv::shell {
 
 inline constexpr const char* szAppName = "Picvane v1.00";
-constexpr win::UINT kSlideShowTimer = 1;
 
 // The main window's own variables; the current name is in the dialogs'
-// buffers (FileDialogState::FileName), the options in pv::options().
+// buffers (FileDialogState::FileName), the options in pv::options(), the
+// slide show's and batch's flags with the name list in pv::batch().
 struct MainWindowState {
   win::HWND hMainWnd;
   win::HINSTANCE hInst;
   std::string readname;     // the file the current picture came from
   std::string OldFileName;  // FileName kept while a dialog runs
   char TempFormat = 'j';    // FileFormat kept while the Save dialog runs
-  int16_t SlideShow = 0;
-  int16_t BatchCompress = 0;
-  int16_t batch_redundant_ok = 0;
   int16_t HSV_selected = 0;
   std::string OptionsFileName;
   bool picture_ever_loaded = false;
-};
-
-// What the slide show takes its names from; empty until the batch part
-// plugs in its list.
-struct SlideShowList {
-  std::function<std::string()> sshow_getone = [] { return std::string{}; };
-  std::function<void()> sshow_end = [] {};
 };
 
 class MainWindow {
@@ -61,11 +51,9 @@ class MainWindow {
   // file or cannot be read is told in a message box.
   void open_file(const std::string& path);
 
-  // Commands whose handlers live in other parts (editing, batch, slide
-  // show) plug in here, one call each.
+  // Commands whose handlers live in other parts plug in here, one call each.
   using CommandHandler = std::function<void()>;
   void plug_command(win::UINT id, CommandHandler handler);
-  void set_slide_show_list(SlideShowList list) { slide_show_ = std::move(list); }
 
   // The load shared by Open and the slide-show timer.
   void perform_load();
@@ -80,9 +68,12 @@ class MainWindow {
   win::LRESULT WNDPROC(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
   void on_create(win::HWND hwnd, const win::CREATESTRUCT& create);
   void on_command(win::UINT id);
-  void on_timer();
   void on_destroy();
-  void stop_click();
+
+  // Batch conversion and the slide show (batch_commands.cpp).
+  void batch_conversion_command();
+  void slide_show_command();
+  void on_timer();
 
   void open_command();
   void save_command();
@@ -99,7 +90,6 @@ class MainWindow {
   app::FileDialogState dialogs_;
   std::unique_ptr<app::WindowHost> host_;
   std::map<win::UINT, CommandHandler> plugged_;
-  SlideShowList slide_show_;
   bool fatal_ = false;
 };
 

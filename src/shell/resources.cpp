@@ -4,6 +4,7 @@
 #include "app/option_dialogs.h"
 #include "app/window_commands.h"
 #include "platform/win_constants.h"
+#include "shell/batch_dialog.h"
 #include "shell/color_dialog.h"
 #include "shell/resize_dialog.h"
 
@@ -87,6 +88,7 @@ void add_resources(ResourceTable& resources) {
   resources.add_dialog(app::memory_options_template());
   resources.add_dialog(color_dialog_template());
   resources.add_dialog(resize_dialog_template());
+  resources.add_dialog(batch_dialog_template());
 }
 
 }  // namespace pv::shell

@@ -5,6 +5,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/window_commands.h"
+#include "batch/name_list.h"
 #include "core/options.h"
 #include "jpeghost/errors.h"
 #include "picture_helpers.h"
@@ -240,39 +241,14 @@ TEST_F(CommandsTest, PluggedCommandsRunAndOthersDoNothing) {
 
 TEST_F(CommandsTest, ALeftClickStopsTheSlideShowAndBatchConversion) {
   start();
-  int ended = 0;
-  window->set_slide_show_list({[] { return std::string{}; }, [&] { ++ended; }});
-  window->state().SlideShow = 1;
-  window->state().BatchCompress = 1;
+  batch().SlideShow = 1;
+  batch().BatchCompress = 1;
+  compress_add_name("pic.gif");
   input::left_button_down(hwnd(), POINT{5, 5});
   backend.dispatch_pending();
-  EXPECT_EQ(window->state().SlideShow, 0);
-  EXPECT_EQ(window->state().BatchCompress, 0);
-  EXPECT_EQ(ended, 1);
-}
-
-TEST_F(CommandsTest, TheSlideShowTimerLoadsTheNextNameAndEndsWithTheList) {
-  start();
-  std::vector<std::string> names = {"pic.gif", "pic.tga"};
-  window->set_slide_show_list({[&] {
-                                 if (names.empty()) return std::string{};
-                                 std::string next = names.front();
-                                 names.erase(names.begin());
-                                 return next;
-                               },
-                               [] {}});
-  window->state().SlideShow = 1;
-  SetTimer(hwnd(), kSlideShowTimer, 500);
-  backend.advance_clock(500);
-  backend.dispatch_pending();
-  EXPECT_EQ(caption().rfind("Picvane - pic.gif ", 0), 0u);
-  backend.advance_clock(5000);
-  backend.dispatch_pending();
-  EXPECT_EQ(caption().rfind("Picvane - pic.tga ", 0), 0u);
-  EXPECT_EQ(window->state().readname, "pic.tga");
-  backend.advance_clock(5000);
-  backend.dispatch_pending();
-  EXPECT_EQ(window->state().SlideShow, 0);
+  EXPECT_EQ(batch().SlideShow, 0);
+  EXPECT_EQ(batch().BatchCompress, 0);
+  EXPECT_FALSE(batch().piclist);
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// The main window's batch conversion and slide show: commands 86 and 87
+// and the slide-show timer.
+
+#include "batch/batch_convert.h"
+#include "batch/name_list.h"
+#include "batch/slide_show.h"
+#include "core/host.h"
+#include "core/options.h"
+#include "platform/win_api.h"
+#include "shell/batch_dialog.h"
+#include "shell/main_window.h"
+
+namespace pv::shell {
+
+using namespace pv::win;
+
+void MainWindow::batch_conversion_command() {
+  begin_batch_conversion();
+  run_batch_dialog(state_.hInst, state_.hMainWnd, dialogs_);
+  // Cancel leaves the list empty: the caption is only kept and put back.
+  BusyCursor busy;
+  guarded_run([] { compress_files(); });
+}
+
+void MainWindow::slide_show_command() {
+  begin_slide_show();
+  run_batch_dialog(state_.hInst, state_.hMainWnd, dialogs_);
+  // Also after Cancel: the first tick then finds the list empty and ends the show.
+  SetTimer(state_.hMainWnd, kSlideShowTimer, kFirstSlideDelay);
+}
+
+void MainWindow::on_timer() {
+  KillTimer(state_.hMainWnd, kSlideShowTimer);
+  const std::optional<Slide> slide = next_slide();
+  if (!slide) return;
+  dialogs_.FileName = slide->name;
+  options().FileFormat = slide->format;
+  if (batch().SlideShow == 0) return;
+  guarded_run([this] { perform_load(); });
+  state_.readname = dialogs_.FileName;
+  // A click during the load has ended the show.
+  if (batch().SlideShow != 0 && !fatal_) {
+    SetTimer(state_.hMainWnd, kSlideShowTimer, kNextSlideDelay);
+  }
+}
+
+}  // namespace pv::shell
