@@ -239,6 +239,16 @@ TEST(GifReaderTest, BadFilesEndWithTheirMessage) {
   }
 }
 
+// The colour map lives in the run's memory: no pointer to it survives the run.
+TEST(GifReaderTest, ColormapDoesNotOutliveTheRun) {
+  const std::vector<uint8_t> good = test::build_gif(simple_gif(4, 2));
+  read_gif(good, GifRows::Colors);
+  EXPECT_EQ(gif_colormap(), nullptr);
+  std::vector<uint8_t> cut(good.begin(), good.end() - 6);
+  EXPECT_EQ(read_error(cut), "Premature EOF in GIF file\n");
+  EXPECT_EQ(gif_colormap(), nullptr);
+}
+
 TEST(GifReaderTest, EveryTruncationFailsCleanlyOrDeliversTheImage) {
   for (bool interlaced : {false, true}) {
     test::GifLayout layout = simple_gif(9, 7, 4);

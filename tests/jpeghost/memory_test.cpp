@@ -208,5 +208,26 @@ TEST_F(MemoryTest, OneFreeAllReleasesBothRecordsOfARun) {
   EXPECT_TRUE(dir.names().empty());
 }
 
+int resets_seen = 0;
+
+// A module's state is put back once per run, on the normal and the fatal path.
+TEST_F(MemoryTest, RunEndResetsModuleStateOnEveryPath) {
+  resets_seen = 0;
+  {
+    DecompressRun run;
+    reset_at_run_end([] { ++resets_seen; });
+  }
+  EXPECT_EQ(resets_seen, 1);
+  try {
+    DecompressRun run;
+    reset_at_run_end([] { ++resets_seen; });
+    raise_error(&run.e_methods, "stop");
+  } catch (const FatalError&) {
+  }
+  EXPECT_EQ(resets_seen, 2);
+  { DecompressRun run; }
+  EXPECT_EQ(resets_seen, 2);
+}
+
 }  // namespace
 }  // namespace pv
