@@ -123,9 +123,11 @@ void InitLZWCode() {
   ReInitLZW();
 }
 
-// Codes are packed least significant bit first across the sub-blocks.
+// Codes are packed least significant bit first across the sub-blocks. A
+// code may need bits from several short sub-blocks: the bits still unread
+// are always fewer than a code, so they lie in the two bytes carried over.
 int GetCode(compress_info_ptr cinfo) {
-  if (gif_reader_state.cur_bit + gif_reader_state.code_size > gif_reader_state.last_bit) {
+  while (gif_reader_state.cur_bit + gif_reader_state.code_size > gif_reader_state.last_bit) {
     if (gif_reader_state.out_of_blocks) {
       raise_trace(cinfo->emethods, 1, kRanOutOfBits);
       return gif_reader_state.end_code;
@@ -154,11 +156,17 @@ int GetCode(compress_info_ptr cinfo) {
   return code;
 }
 
+int end_of_image(compress_info_ptr cinfo) {
+  if (!gif_reader_state.out_of_blocks) SkipDataBlocks(cinfo);
+  return -1;
+}
+
 int first_code_after_clears(compress_info_ptr cinfo) {
   int code;
   do {
     code = GetCode(cinfo);
   } while (code == gif_reader_state.clear_code);
+  if (code == gif_reader_state.end_code) return end_of_image(cinfo);
   gif_reader_state.oldcode = gif_reader_state.firstcode = static_cast<int16_t>(code);
   return code;
 }
@@ -176,10 +184,7 @@ int LZWReadByte(compress_info_ptr cinfo) {
     ReInitLZW();
     return first_code_after_clears(cinfo);
   }
-  if (code == gif_reader_state.end_code) {
-    if (!gif_reader_state.out_of_blocks) SkipDataBlocks(cinfo);
-    return -1;
-  }
+  if (code == gif_reader_state.end_code) return end_of_image(cinfo);
 
   // Corrupt data can chain codes in a loop; the stack bounds the expansion.
   const uint8_t* const stack_top = gif_reader_state.symbol_stack + kLzwTableSize;
