@@ -12,4 +12,11 @@ struct FileCloser {
 
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// Closes the stream of a finished output and tells whether all of it reached
+// the file: network file systems and quotas may report a failure only here.
+bool close_stream(FILE* stream);
+
+// Tests: the next close_stream reports a failure (after closing).
+void fail_next_close();
+
 }  // namespace pv

@@ -315,6 +315,7 @@ void save2gif(const Picture& picture, int hFile2) {
   emit_header(256, colormap);
   put_pixel_rows2(picture);
   output_term(cinfo);
+  if (!close_stream(stream.release())) raise_error(cinfo->emethods, kWriteError);
 }
 
 }  // namespace pv
