@@ -12,6 +12,7 @@
 #include "core/block.h"
 #include "core/host.h"
 #include "core/options.h"
+#include "core/removal_on_signal.h"
 #include "jpeghost/errors.h"
 
 namespace pv {
@@ -31,7 +32,7 @@ constexpr int32_t kMaxTransfer = 65535;
 struct BackEndState {
   int16_t next_file_num = 0;  // never reset while the program runs
   int32_t total_used = 0;
-  int32_t avail_disk_space = 0;
+  int64_t avail_disk_space = 0;  // 64-bit, as file offsets are
   int16_t Warned = 0;
   external_methods_ptr methods = nullptr;
 };
@@ -42,12 +43,12 @@ int32_t clamp_to_int32(uint64_t value) {
   return static_cast<int32_t>(std::min<uint64_t>(value, std::numeric_limits<int32_t>::max()));
 }
 
-// Free bytes of the file system that holds TempPath. Large disks are capped
-// rather than wrapped, so a wrapped size never fakes a full disk.
-int32_t free_disk_space(const std::string& directory) {
+// Free bytes of the file system that holds TempPath.
+int64_t free_disk_space(const std::string& directory) {
   struct statvfs info {};
   if (statvfs(directory.empty() ? "." : directory.c_str(), &info) != 0) return 0;
-  return clamp_to_int32(uint64_t{info.f_bavail} * info.f_frsize);
+  const uint64_t bytes = uint64_t{info.f_bavail} * info.f_frsize;
+  return static_cast<int64_t>(std::min<uint64_t>(bytes, std::numeric_limits<int64_t>::max()));
 }
 
 std::string select_file_name() {
@@ -110,6 +111,8 @@ void write_file_store(backing_store_struct* info, void* buffer_address, int64_t 
 void close_file_store(backing_store_struct* info) {
   close(info->handle);
   std::remove(info->temp_name.c_str());
+  keep_on_signal(info->signal_slot);
+  info->signal_slot = -1;
   raise_trace(back_end_state.methods, 1, kClosedTrace, {info->handle});
   info->handle = -1;
 }
@@ -123,6 +126,7 @@ bool open_file_store(backing_store_struct* info) {
     if (fd < 0) return false;
     info->handle = fd;
     info->temp_name = std::move(name);
+    info->signal_slot = remove_on_signal(info->temp_name.c_str());
     break;
   }
   info->read_backing_store = read_file_store;
