@@ -291,6 +291,25 @@ TEST(GifReaderTest, ColormapDoesNotOutliveTheRun) {
   EXPECT_EQ(gif_colormap(), nullptr);
 }
 
+// An interlaced image is held whole; a few bytes claiming 32767 x 32767
+// are refused before that memory is taken.
+TEST(GifReaderTest, InterlacedImageTooLargeForItsDataIsRefusedAtOnce) {
+  test::GifLayout layout = simple_gif(4, 2);
+  layout.width = layout.height = 32767;
+  layout.interlaced = true;
+  CompressRun run;
+  j_c_defaults(&run.cinfo);
+  const test::MemoryStream input(test::build_gif(layout));
+  run.cinfo.input_file = input.get();
+  jselrgif(&run.cinfo, GifRows::Colors);
+  try {
+    run.cinfo.methods->input_init(&run.cinfo);
+    ADD_FAILURE() << "accepted";
+  } catch (const FatalError& e) {
+    EXPECT_STREQ(e.what(), "Premature end of GIF image\n");
+  }
+}
+
 TEST(GifReaderTest, EveryTruncationFailsCleanlyOrDeliversTheImage) {
   for (bool interlaced : {false, true}) {
     test::GifLayout layout = simple_gif(9, 7, 4);

@@ -291,6 +291,27 @@ void load_interlaced_image(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
   get_interlaced_row(cinfo, pixel_row);
 }
 
+// Bytes from the current position to the end, or -1 when the stream cannot
+// tell (a pipe).
+int64_t bytes_left(FILE* file) {
+  const long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(file);
+  std::fseek(file, here, SEEK_SET);
+  return end < here ? -1 : end - here;
+}
+
+// A code has at least 3 bits and expands to at most a stack's worth of
+// bytes plus one, so the data left bounds the pixels it can hold: a header
+// of a few bytes claiming 32767 x 32767 fails before its picture or its
+// interlace buffer is allocated.
+void check_data_can_hold(compress_info_ptr cinfo, int32_t width, int32_t height) {
+  constexpr int64_t kMostPixelsPerByte = 8 * (kLzwTableSize + 1) / 3 + 1;
+  const int64_t left = bytes_left(cinfo->input_file);
+  if (left < 0 || int64_t{width} * height <= left * kMostPixelsPerByte) return;
+  raise_error(cinfo->emethods, left == 0 ? kPrematureEof : kPrematureEnd);
+}
+
 int read_le16(const uint8_t* p) {
   return p[0] | p[1] << 8;
 }
@@ -337,6 +358,8 @@ void input_init(compress_info_ptr cinfo) {
   if (gif_reader_state.input_code_size < 2 || gif_reader_state.input_code_size > 11) {
     raise_error(e, kBogusCodesize, {gif_reader_state.input_code_size});
   }
+
+  check_data_can_hold(cinfo, width, height);
 
   gif_reader_state.symbol_head =
       static_cast<uint16_t*>(e->alloc_medium(e, kLzwTableSize * sizeof(uint16_t)));

@@ -20,7 +20,8 @@ constexpr size_t kHeaderSize = 18;
 constexpr int kMaxMapEntries = 256;
 constexpr int kMapEntryBits = 24;
 constexpr int kMaxPixelSize = 4;
-constexpr int32_t kChunkPixels = 1024;  // pixels fetched at a time for the wider depths
+constexpr int32_t kChunkPixels = 1024;
+constexpr int32_t kMaxPacketPixels = 128;  // pixels fetched at a time for the wider depths
 
 // A file cut short inside its pixels still opens: the missing part shows as
 // 255 samples, which users of truncated files have come to expect.
@@ -45,6 +46,7 @@ struct TargaReaderState {
   big_sarray_ptr whole_image = nullptr;
   int32_t current_row = 0;
   uint8_t chunk[kChunkPixels * kMaxPixelSize] = {};
+  bool warned_eof = false;
 };
 
 TargaReaderState targa_reader_state;
@@ -93,11 +95,20 @@ int read_byte(compress_info_ptr cinfo) {
   return c;
 }
 
+// The user is told once that the picture is incomplete; the load goes on.
+void warn_missing_bytes(compress_info_ptr cinfo) {
+  if (targa_reader_state.warned_eof) return;
+  targa_reader_state.warned_eof = true;
+  raise_trace(cinfo->emethods, 0, kPrematureEof);
+}
+
 void read_plain_pixels(compress_info_ptr cinfo, uint8_t* out, int32_t count) {
   const size_t wanted =
       static_cast<size_t>(count) * static_cast<size_t>(targa_reader_state.pixel_size);
   const size_t got = std::fread(out, 1, wanted, cinfo->input_file);
+  if (got == wanted) return;
   std::memset(out + got, kMissingByte, wanted - got);
+  warn_missing_bytes(cinfo);
 }
 
 // Packets run on across row ends, so the counters live between calls.
@@ -119,6 +130,7 @@ void read_rle_pixels(compress_info_ptr cinfo, uint8_t* out, int32_t count) {
       }
       for (int k = 0; k < size; ++k) {
         const int c = std::getc(file);
+        if (c == EOF) warn_missing_bytes(cinfo);
         targa_reader_state.tga_pixel[k] = c == EOF ? kMissingByte : static_cast<uint8_t>(c);
       }
     }
@@ -211,6 +223,32 @@ void preload_image(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
   get_memory_row(cinfo, pixel_row);
 }
 
+// Bytes from the current position to the end, or -1 when the stream cannot
+// tell (a pipe).
+int64_t bytes_left(FILE* file) {
+  const long here = std::ftell(file);
+  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(file);
+  std::fseek(file, here, SEEK_SET);
+  return end < here ? -1 : end - here;
+}
+
+// The file's size bounds what it can hold. A plain file must hold at least
+// one row; a run-length file at least the packet headers that cover the
+// image, each packet at most 128 pixels, so a header of a few bytes cannot
+// make the preload take gigabytes before the file runs out.
+void check_file_holds_image(compress_info_ptr cinfo, int32_t width, int32_t height, bool rle) {
+  const int64_t left = bytes_left(cinfo->input_file);
+  if (left < 0) return;
+  const int64_t pixel_size = targa_reader_state.pixel_size;
+  int64_t needed = height > 0 ? int64_t{width} * pixel_size : 0;
+  if (rle) {
+    const int64_t packets = (int64_t{width} * height + kMaxPacketPixels - 1) / kMaxPacketPixels;
+    needed = packets == 0 ? 0 : (packets - 1) * (1 + pixel_size) + 1;
+  }
+  if (left < needed) raise_error(cinfo->emethods, kPrematureEof);
+}
+
 void skip_id_field(compress_info_ptr cinfo, int length) {
   for (int i = 0; i < length; ++i)
     read_byte(cinfo);
@@ -294,6 +332,7 @@ void input_init(compress_info_ptr cinfo) {
   } else if (h.map_type == 1) {
     raise_error(e, kBadTarga);
   }
+  check_file_holds_image(cinfo, h.width, h.height, h.image_type > 8);
 
   cinfo->input_components = components;
   cinfo->in_color_space = color_space;
