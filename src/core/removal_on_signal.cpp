@@ -33,6 +33,18 @@ extern "C" void remove_and_end(int signal_number) {
 
 }  // namespace
 
+SignalsHeld::SignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sigaddset(&held, signal_number);
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() {
+  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+}
+
 int remove_on_signal(const char* path) {
   char* copy = strdup(path);
   if (copy == nullptr) return -1;

@@ -118,6 +118,7 @@ void close_file_store(backing_store_struct* info) {
 }
 
 bool open_file_store(backing_store_struct* info) {
+  SignalsHeld held;
   for (;;) {
     std::string name = select_file_name();
     // O_EXCL: a file that appeared since the check is skipped, never reused.
