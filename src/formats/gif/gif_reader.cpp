@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_ptr.h"
 #include "jpeghost/errors.h"
 #include "jpeghost/memory.h"
 
@@ -289,16 +290,6 @@ void load_interlaced_image(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
   gif_reader_state.pass3_offset = gif_reader_state.pass2_offset + (height + 3) / 8;
   gif_reader_state.pass4_offset = gif_reader_state.pass3_offset + (height + 1) / 4;
   get_interlaced_row(cinfo, pixel_row);
-}
-
-// Bytes from the current position to the end, or -1 when the stream cannot
-// tell (a pipe).
-int64_t bytes_left(FILE* file) {
-  const long here = std::ftell(file);
-  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-  const long end = std::ftell(file);
-  std::fseek(file, here, SEEK_SET);
-  return end < here ? -1 : end - here;
 }
 
 // A code has at least 3 bits and expands to at most a stack's worth of

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_ptr.h"
 #include "jpeghost/errors.h"
 #include "jpeghost/memory.h"
 
@@ -221,16 +222,6 @@ void preload_image(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
   cinfo->methods->get_input_row = get_memory_row;
   targa_reader_state.current_row = 0;
   get_memory_row(cinfo, pixel_row);
-}
-
-// Bytes from the current position to the end, or -1 when the stream cannot
-// tell (a pipe).
-int64_t bytes_left(FILE* file) {
-  const long here = std::ftell(file);
-  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-  const long end = std::ftell(file);
-  std::fseek(file, here, SEEK_SET);
-  return end < here ? -1 : end - here;
 }
 
 // The file's size bounds what it can hold. A plain file must hold at least
