@@ -175,7 +175,7 @@ class ConvertTest(unittest.TestCase):
 
     def test_kept_bad_files_end_with_a_message(self):
         data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
-        for fmt, letter in (("gif", "g"), ("targa", "t")):
+        for fmt, letter in (("gif", "g"), ("targa", "t"), ("jpeg", "j")):
             folder = os.path.join(data, fmt, "malformed")
             for name in sorted(os.listdir(folder)):
                 with self.subTest(name):
