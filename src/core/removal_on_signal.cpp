@@ -38,11 +38,11 @@ SignalsHeld::SignalsHeld() {
   sigemptyset(&held);
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
     sigaddset(&held, signal_number);
-  sigprocmask(SIG_BLOCK, &held, &previous_);
+  pthread_sigmask(SIG_BLOCK, &held, &previous_);
 }
 
 SignalsHeld::~SignalsHeld() {
-  sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 int remove_on_signal(const char* path) {
