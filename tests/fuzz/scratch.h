@@ -23,11 +23,9 @@ extern "C" {
 #include "jpeghost/errors.h"
 #include "jpeghost/run.h"
 #include "picture/picture.h"
+#include "read_all.h"
 
 namespace pv::fuzz {
-
-// Larger pictures are valid but only slow the search down.
-constexpr int64_t kMaxPixels = int64_t{1} << 20;
 
 // A name that opens `data`: a memory file, rewritten for every input.
 inline std::string as_file(const uint8_t* data, size_t size) {
