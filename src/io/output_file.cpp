@@ -65,7 +65,11 @@ int OutputFile::open() {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int temp = mkostemp(name.data(), O_CLOEXEC);
-  if (temp < 0) return -1;
+  if (temp < 0) {
+    // A writable file in a directory we may not add to is written in place.
+    write_path_ = path_;
+    return ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  }
   write_path_ = name.data();
   removable_ = true;
   replaces_ = true;

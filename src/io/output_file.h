@@ -2,8 +2,10 @@
 // Writing an output file so that a failed or interrupted save loses nothing:
 // a new file is removed again unless the save completes, and an existing
 // file is replaced only by a complete one, written under a temporary name
-// beside it and renamed over it. The file being written is removed on
-// SIGINT, SIGTERM and SIGHUP once install_signal_cleanup() is in force.
+// beside it and renamed over it. A device, or a writable file in a directory
+// that takes no new files, is written in place as before. The file being
+// written is removed on SIGINT, SIGTERM and SIGHUP once
+// install_signal_cleanup() is in force.
 
 #include <string>
 

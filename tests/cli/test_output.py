@@ -108,6 +108,21 @@ class OutputSafetyTest(unittest.TestCase):
         self.assertTrue(os.path.islink(link))
         self.assertEqual(sorted(os.listdir(self.dir)), ["kept.bmp", "link.bmp"])
 
+    def test_writable_file_in_a_closed_directory_is_written_in_place(self):
+        if os.geteuid() == 0:
+            self.skipTest("root may add files to any directory")
+        closed = self.path("closed")
+        os.mkdir(closed)
+        output = os.path.join(closed, "out.bmp")
+        with open(output, "wb") as f:
+            f.write(b"old")
+        os.chmod(closed, 0o555)
+        try:
+            run(self.source, output)
+            self.assertEqual(read(output)[:2], b"BM")
+        finally:
+            os.chmod(closed, 0o755)
+
     def test_quiet_never_hides_the_error_that_ends_the_run(self):
         result = run("--quiet", self.source, self.path("full.bmp"), limit=SMALL_LIMIT)
         self.assertEqual(result.returncode, 1)
