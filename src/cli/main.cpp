@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +16,8 @@
 #include "cli/convert_options.h"
 #include "cli/terminal_host.h"
 #include "core/options.h"
+#include "core/removal_on_signal.h"
+#include "io/output_file.h"
 #include "io/picture_io.h"
 #include "jpeghost/errors.h"
 #include "picture/picture.h"
@@ -67,21 +71,35 @@ int main(int argc, char** argv) {
     return usage_error(std::string("this build cannot write format ") + o.output_format);
   }
   apply(o);
+  pv::install_signal_cleanup();
 
   pv::cli::TerminalHost terminal(o.input, o.quiet);
   pv::ScopedHost scoped(terminal);
   try {
     pv::load_picture(*input_format, o.input, o.preview, nullptr);
     terminal.end_of_run();
-    if (!pv::cli::apply_edits(o.edits)) return kExitFatal;
+    if (!pv::cli::apply_edits(o.edits)) {
+      terminal.show_silenced_message();  // the editor's memory message
+      return kExitFatal;
+    }
     // As the Save dialog does: create the file, then hand its handle over.
-    const int handle = open(o.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // A failed save leaves no partial file and never the previous one cut.
+    pv::OutputFile output(o.output);
+    const int handle = output.open();
     if (handle < 0) {
       std::fprintf(stderr, "picvane-convert: cannot create %s\n", o.output.c_str());
       return kExitFatal;
     }
     terminal.set_file_name(o.output);
-    if (!pv::save_picture(*output_format, handle, o.output)) return kExitFatal;
+    if (!pv::save_picture(*output_format, handle, output.write_path())) {
+      terminal.show_silenced_message();
+      return kExitFatal;
+    }
+    if (!output.commit()) {
+      std::fprintf(stderr, "picvane-convert: cannot write %s: %s\n", o.output.c_str(),
+                   std::strerror(errno));
+      return kExitFatal;
+    }
   } catch (const pv::FatalError& e) {
     terminal.end_of_run();
     std::fprintf(stderr, "picvane-convert: %s", e.what());

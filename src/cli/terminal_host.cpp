@@ -35,7 +35,20 @@ void TerminalHost::clear_progress_line() {
 
 void TerminalHost::message_box(const std::string& text, const std::string& /*caption*/,
                                BoxIcon /*icon*/) {
-  if (quiet_) return;
+  if (quiet_) {
+    silenced_ = text;
+    return;
+  }
+  print_message(text);
+}
+
+void TerminalHost::show_silenced_message() {
+  if (silenced_.empty()) return;
+  print_message(silenced_);
+  silenced_.clear();
+}
+
+void TerminalHost::print_message(const std::string& text) {
   clear_progress_line();
   std::string line = text;
   while (!line.empty() && line.back() == '\n')

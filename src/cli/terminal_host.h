@@ -19,12 +19,17 @@ class TerminalHost : public Host {
   void message_box(const std::string& text, const std::string& caption, BoxIcon icon) override;
 
   void set_file_name(std::string name) { file_name_ = std::move(name); }
+  // Quiet hides warnings, never the error that ends a run: prints the last
+  // message that quiet held back.
+  void show_silenced_message();
 
  private:
   void clear_progress_line();
+  void print_message(const std::string& text);
 
   std::string file_name_;
   bool quiet_;
+  std::string silenced_;
   bool show_progress_;
   size_t shown_width_ = 0;
 };

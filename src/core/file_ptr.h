@@ -1,6 +1,7 @@
 #pragma once
 // A stream the code that opened it closes, also on the fatal path.
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -11,5 +12,17 @@ struct FileCloser {
 };
 
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Bytes from the stream's position to its end, or -1 when the stream cannot
+// tell (a pipe): what a reader can still get, to refuse a header that claims
+// more before allocating for it.
+int64_t bytes_left(FILE* stream);
+
+// Closes the stream of a finished output and tells whether all of it reached
+// the file: network file systems and quotas may report a failure only here.
+bool close_stream(FILE* stream);
+
+// Tests: the next close_stream reports a failure (after closing).
+void fail_next_close();
 
 }  // namespace pv

@@ -9,11 +9,20 @@ void on_error_exit(j_common_ptr library) {
   std::longjmp(reinterpret_cast<LibraryErrors*>(library->err)->jump, 1);
 }
 
-// The library's warnings are shown as it would show them: the first of a run.
+// Shown as the library shows them at trace level 0: its warnings (level -1)
+// and its level-0 messages, such as tables too coarse for baseline, each the
+// first of a run.
+bool first_of_its_kind(LibraryErrors& errors, int msg_level) {
+  if (msg_level < 0) return errors.pub.num_warnings++ == 0;
+  if (errors.level_zero_shown) return false;
+  errors.level_zero_shown = true;
+  return true;
+}
+
 void on_emit_message(j_common_ptr library, int msg_level) {
-  if (msg_level >= 0) return;
+  if (msg_level > 0) return;
   auto* errors = reinterpret_cast<LibraryErrors*>(library->err);
-  if (errors->pub.num_warnings++ != 0) return;
+  if (!first_of_its_kind(*errors, msg_level)) return;
   char text[JMSG_LENGTH_MAX];
   errors->pub.format_message(library, text);
   try {
@@ -32,6 +41,7 @@ void install_library_errors(j_common_ptr library, LibraryErrors& errors,
   errors.pub.error_exit = on_error_exit;
   errors.pub.emit_message = on_emit_message;
   errors.emethods = emethods;
+  errors.level_zero_shown = false;
 }
 
 void leave_library(LibraryErrors& errors) {

@@ -23,10 +23,12 @@ struct LibraryErrors {
   std::jmp_buf jump;
   external_methods_ptr emethods;
   std::exception_ptr pending;  // thrown inside a callback, rethrown outside
+  bool level_zero_shown;       // a level-0 message has been shown this run
 };
 
 // Sets the library struct's error manager to `errors`, reporting through
-// `emethods`: errors end the run, the first warning is shown, traces never.
+// `emethods`: errors end the run, the first warning and the first level-0
+// message are shown, traces above level 0 never.
 void install_library_errors(j_common_ptr library, LibraryErrors& errors,
                             external_methods_ptr emethods);
 

@@ -35,26 +35,27 @@ constexpr int32_t kBlockRowBytes = 128;  // one coefficient block of a block arr
 
 enum MemoryCase { kSmallCase = 1, kMediumCase = 2, kSampleArrayCase = 3 };
 
-// Bookkeeping shared by every record of the run.
+// Bookkeeping shared by every record of the run_memory.
 struct RunMemory {
   std::vector<void*> small_blocks;
   std::vector<void*> large_blocks;
   std::vector<std::unique_ptr<big_sarray_control>> big_arrays;
+  std::vector<void (*)()> resets;
 };
 
-RunMemory run;
+RunMemory run_memory;
 
 void* alloc_small(external_methods_ptr emethods, size_t sizeofobject) {
   void* p = jget_small(sizeofobject);
   if (p == nullptr) raise_error(emethods, kInsufficientMemory, {kSmallCase});
-  run.small_blocks.push_back(p);
+  run_memory.small_blocks.push_back(p);
   return p;
 }
 
 void* get_large_or_fail(external_methods_ptr emethods, size_t sizeofobject, int which_case) {
   void* p = jget_large(sizeofobject);
   if (p == nullptr) raise_error(emethods, kInsufficientMemory, {which_case});
-  run.large_blocks.push_back(p);
+  run_memory.large_blocks.push_back(p);
   return p;
 }
 
@@ -89,8 +90,8 @@ big_sarray_ptr request_big_sarray(external_methods_ptr /*emethods*/, int32_t sam
   control->rows_in_array = numrows;
   control->samplesperrow = samplesperrow;
   control->unitheight = std::max(unitheight, 1);
-  run.big_arrays.push_back(std::move(control));
-  return run.big_arrays.back().get();
+  run_memory.big_arrays.push_back(std::move(control));
+  return run_memory.big_arrays.back().get();
 }
 
 void alloc_big_arrays(external_methods_ptr emethods, int32_t extra_small_samples,
@@ -100,7 +101,7 @@ void alloc_big_arrays(external_methods_ptr emethods, int32_t extra_small_samples
                                     int64_t{extra_medium_space};
   int64_t space_per_unitheight = 0;
   int64_t maximum_space = total_extra_space;
-  for (const auto& a : run.big_arrays) {
+  for (const auto& a : run_memory.big_arrays) {
     if (a->mem_buffer != nullptr) continue;
     space_per_unitheight += int64_t{a->unitheight} * a->samplesperrow;
     maximum_space += int64_t{a->rows_in_array} * a->samplesperrow;
@@ -117,7 +118,7 @@ void alloc_big_arrays(external_methods_ptr emethods, int32_t extra_small_samples
     }
   }
 
-  for (const auto& a : run.big_arrays) {
+  for (const auto& a : run_memory.big_arrays) {
     if (a->mem_buffer != nullptr) continue;
     const int64_t min_units = (int64_t{a->rows_in_array} + a->unitheight - 1) / a->unitheight;
     if (min_units <= max_unitheights) {
@@ -178,19 +179,22 @@ JSAMPARRAY access_big_sarray(external_methods_ptr emethods, big_sarray_ptr ptr, 
 }
 
 void free_all(external_methods_ptr /*emethods*/) {
-  for (const auto& a : run.big_arrays) {
+  for (const auto& a : run_memory.big_arrays) {
     if (a->b_s_open) {
       a->b_s_open = false;
       a->b_s_info.close_backing_store(&a->b_s_info);
     }
   }
-  run.big_arrays.clear();
-  for (void* p : run.large_blocks)
+  run_memory.big_arrays.clear();
+  for (void* p : run_memory.large_blocks)
     jfree_large(p);
-  run.large_blocks.clear();
-  for (void* p : run.small_blocks)
+  run_memory.large_blocks.clear();
+  for (void* p : run_memory.small_blocks)
     jfree_small(p);
-  run.small_blocks.clear();
+  run_memory.small_blocks.clear();
+  for (auto reset : run_memory.resets)
+    reset();
+  run_memory.resets.clear();
   jmem_term();
 }
 
@@ -205,6 +209,10 @@ void jselmemmgr(external_methods_ptr emethods) {
   emethods->access_big_sarray = access_big_sarray;
   emethods->free_all = free_all;
   jmem_init(emethods);
+}
+
+void reset_at_run_end(void (*reset)()) {
+  run_memory.resets.push_back(reset);
 }
 
 }  // namespace pv

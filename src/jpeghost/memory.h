@@ -11,4 +11,9 @@ namespace pv {
 // A run with two records calls it on both; they share one set of blocks.
 void jselmemmgr(external_methods_ptr emethods);
 
+// Module state that points into the run's memory or records is put back by
+// `reset` when the run's memory goes, on every path out of the run, so no
+// pointer outlives the run.
+void reset_at_run_end(void (*reset)());
+
 }  // namespace pv

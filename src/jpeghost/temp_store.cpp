@@ -12,6 +12,7 @@
 #include "core/block.h"
 #include "core/host.h"
 #include "core/options.h"
+#include "core/removal_on_signal.h"
 #include "jpeghost/errors.h"
 
 namespace pv {
@@ -31,23 +32,23 @@ constexpr int32_t kMaxTransfer = 65535;
 struct BackEndState {
   int16_t next_file_num = 0;  // never reset while the program runs
   int32_t total_used = 0;
-  int32_t avail_disk_space = 0;
+  int64_t avail_disk_space = 0;  // 64-bit, as file offsets are
   int16_t Warned = 0;
   external_methods_ptr methods = nullptr;
 };
 
-BackEndState state;
+BackEndState back_end_state;
 
 int32_t clamp_to_int32(uint64_t value) {
   return static_cast<int32_t>(std::min<uint64_t>(value, std::numeric_limits<int32_t>::max()));
 }
 
-// Free bytes of the file system that holds TempPath. Large disks are capped
-// rather than wrapped, so a wrapped size never fakes a full disk.
-int32_t free_disk_space(const std::string& directory) {
+// Free bytes of the file system that holds TempPath.
+int64_t free_disk_space(const std::string& directory) {
   struct statvfs info {};
   if (statvfs(directory.empty() ? "." : directory.c_str(), &info) != 0) return 0;
-  return clamp_to_int32(uint64_t{info.f_bavail} * info.f_frsize);
+  const uint64_t bytes = uint64_t{info.f_bavail} * info.f_frsize;
+  return static_cast<int64_t>(std::min<uint64_t>(bytes, std::numeric_limits<int64_t>::max()));
 }
 
 std::string select_file_name() {
@@ -55,9 +56,9 @@ std::string select_file_name() {
   std::string prefix = dir;
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';
   for (;;) {
-    ++state.next_file_num;
+    ++back_end_state.next_file_num;
     char leaf[32];
-    std::snprintf(leaf, sizeof leaf, "JPG%03d.TMP", state.next_file_num);
+    std::snprintf(leaf, sizeof leaf, "JPG%03d.TMP", back_end_state.next_file_num);
     std::string name = prefix + leaf;
     // An existing file is never touched; its number is skipped.
     if (access(name.c_str(), F_OK) != 0) return name;
@@ -66,21 +67,21 @@ std::string select_file_name() {
 
 void seek_or_fail(const backing_store_struct* info, int64_t file_offset) {
   if (lseek(info->handle, file_offset, SEEK_SET) == static_cast<off_t>(-1)) {
-    raise_error(state.methods, kSeekFailed);
+    raise_error(back_end_state.methods, kSeekFailed);
   }
 }
 
 void read_file_store(backing_store_struct* info, void* buffer_address, int64_t file_offset,
                      int32_t byte_count) {
   seek_or_fail(info, file_offset);
-  if (byte_count > kMaxTransfer) raise_error(state.methods, kChunkTooLarge);
+  if (byte_count > kMaxTransfer) raise_error(back_end_state.methods, kChunkTooLarge);
   auto* out = static_cast<uint8_t*>(buffer_address);
   size_t done = 0;
   const auto wanted = static_cast<size_t>(byte_count);
   while (done < wanted) {
     ssize_t n = read(info->handle, out + done, wanted - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) raise_error(state.methods, kReadFailed);
+    if (n < 0) raise_error(back_end_state.methods, kReadFailed);
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
@@ -90,19 +91,19 @@ void read_file_store(backing_store_struct* info, void* buffer_address, int64_t f
 
 void write_file_store(backing_store_struct* info, void* buffer_address, int64_t file_offset,
                       int32_t byte_count) {
-  if (file_offset > state.avail_disk_space && state.Warned == 0) {
+  if (file_offset > back_end_state.avail_disk_space && back_end_state.Warned == 0) {
     host().message_box(kDiskSpaceWarning, "Warning", BoxIcon::Exclamation);
-    state.Warned = 1;
+    back_end_state.Warned = 1;
   }
   seek_or_fail(info, file_offset);
-  if (byte_count > kMaxTransfer) raise_error(state.methods, kChunkTooLarge);
+  if (byte_count > kMaxTransfer) raise_error(back_end_state.methods, kChunkTooLarge);
   const auto* in = static_cast<const uint8_t*>(buffer_address);
   size_t done = 0;
   const auto wanted = static_cast<size_t>(byte_count);
   while (done < wanted) {
     ssize_t n = write(info->handle, in + done, wanted - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) raise_error(state.methods, kWriteFailed);
+    if (n <= 0) raise_error(back_end_state.methods, kWriteFailed);
     done += static_cast<size_t>(n);
   }
 }
@@ -110,11 +111,14 @@ void write_file_store(backing_store_struct* info, void* buffer_address, int64_t 
 void close_file_store(backing_store_struct* info) {
   close(info->handle);
   std::remove(info->temp_name.c_str());
-  raise_trace(state.methods, 1, kClosedTrace, {info->handle});
+  keep_on_signal(info->signal_slot);
+  info->signal_slot = -1;
+  raise_trace(back_end_state.methods, 1, kClosedTrace, {info->handle});
   info->handle = -1;
 }
 
 bool open_file_store(backing_store_struct* info) {
+  SignalsHeld held;
   for (;;) {
     std::string name = select_file_name();
     // O_EXCL: a file that appeared since the check is skipped, never reused.
@@ -123,15 +127,16 @@ bool open_file_store(backing_store_struct* info) {
     if (fd < 0) return false;
     info->handle = fd;
     info->temp_name = std::move(name);
+    info->signal_slot = remove_on_signal(info->temp_name.c_str());
     break;
   }
   info->read_backing_store = read_file_store;
   info->write_backing_store = write_file_store;
   info->close_backing_store = close_file_store;
-  if (state.methods->trace_level >= 1) {
+  if (back_end_state.methods->trace_level >= 1) {
     char buffer[1024];
     std::snprintf(buffer, sizeof buffer, kOpenedTrace, info->handle, info->temp_name.c_str());
-    raise_trace(state.methods, 1, escape_percent(buffer).c_str());
+    raise_trace(back_end_state.methods, 1, escape_percent(buffer).c_str());
   }
   return true;
 }
@@ -147,18 +152,20 @@ std::string temp_file_name(const std::string& directory, int number) {
 }
 
 int16_t last_temp_file_number() {
-  return state.next_file_num;
+  return back_end_state.next_file_num;
 }
 
 void jmem_init(external_methods_ptr emethods) {
-  state.methods = emethods;
+  back_end_state.methods = emethods;
   if (options().use_tmpfile != 0) emethods->max_memory_to_use = kTempFileModeBudget;
-  state.total_used = 0;
-  state.avail_disk_space = free_disk_space(options().TempPath);
-  state.Warned = 0;
+  back_end_state.total_used = 0;
+  back_end_state.avail_disk_space = free_disk_space(options().TempPath);
+  back_end_state.Warned = 0;
 }
 
-void jmem_term() {}
+void jmem_term() {
+  back_end_state.methods = nullptr;
+}
 
 void* jget_small(size_t sizeofobject) {
   return allocate_raw(sizeofobject, Fill::Uninitialised);
@@ -169,7 +176,7 @@ void jfree_small(void* object) {
 }
 
 void* jget_large(size_t sizeofobject) {
-  state.total_used = clamp_to_int32(uint64_t(state.total_used) + sizeofobject);
+  back_end_state.total_used = clamp_to_int32(uint64_t(back_end_state.total_used) + sizeofobject);
   return allocate_raw(sizeofobject, Fill::Zero);
 }
 
@@ -178,7 +185,8 @@ void jfree_large(void* object) {
 }
 
 int32_t jmem_available(int64_t /*min_bytes_needed*/, int64_t /*max_bytes_needed*/) {
-  if (options().use_tmpfile != 0) return state.methods->max_memory_to_use - state.total_used;
+  if (options().use_tmpfile != 0)
+    return back_end_state.methods->max_memory_to_use - back_end_state.total_used;
   // The largest free block the system could hand out: its available memory.
   const long pages = sysconf(_SC_AVPHYS_PAGES);
   const long page_size = sysconf(_SC_PAGESIZE);
@@ -187,7 +195,7 @@ int32_t jmem_available(int64_t /*min_bytes_needed*/, int64_t /*max_bytes_needed*
 }
 
 void jopen_backing_store(backing_store_struct* info, int64_t /*total_bytes_needed*/) {
-  if (!open_file_store(info)) raise_error(state.methods, kCreateFailed);
+  if (!open_file_store(info)) raise_error(back_end_state.methods, kCreateFailed);
 }
 
 }  // namespace pv

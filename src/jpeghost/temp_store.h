@@ -21,6 +21,7 @@ struct backing_store_struct {
   void (*close_backing_store)(backing_store_struct* info);
   int handle = -1;  // the open temporary file
   std::string temp_name;
+  int signal_slot = -1;  // its entry among the files removed on SIGINT and the like
 };
 
 // Budget for large blocks in "Temporary file" mode.

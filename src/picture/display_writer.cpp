@@ -13,11 +13,7 @@ constexpr const char* kTooLarge = "Image too large for this implementation";
 
 void output_init(decompress_info_ptr cinfo) {
   Picture& picture = current_picture();
-  // Sizes are 16-bit values; larger pictures are refused rather than wrapped.
-  if (cinfo->image_height < 0 || cinfo->image_height > INT16_MAX || cinfo->image_width < 0 ||
-      cinfo->image_width > INT16_MAX) {
-    raise_error(cinfo->emethods, kTooLarge);
-  }
+  check_picture_size(cinfo);
   const bool eight_bit = eight_bit_rule();
   if (!make_picture_blocks(picture, cinfo->image_width, cinfo->image_height, eight_bit ? 8 : 24))
     raise_error(cinfo->emethods, kNoMemoryMessage);
@@ -85,6 +81,14 @@ void put_demapped_rows(decompress_info_ptr cinfo, int16_t num_rows, JSAMPIMAGE p
 void output_term(decompress_info_ptr /*cinfo*/) {}
 
 }  // namespace
+
+// Sizes are 16-bit values; larger pictures are refused rather than wrapped.
+void check_picture_size(decompress_info_ptr cinfo) {
+  if (cinfo->image_height < 0 || cinfo->image_height > INT16_MAX || cinfo->image_width < 0 ||
+      cinfo->image_width > INT16_MAX) {
+    raise_error(cinfo->emethods, kTooLarge);
+  }
+}
 
 void jselwdisp(decompress_info_ptr cinfo) {
   cinfo->methods->output_init = output_init;

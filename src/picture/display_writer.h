@@ -9,6 +9,10 @@ namespace pv {
 // Installs the writer and decides quantization from the display and options.
 void jselwdisp(decompress_info_ptr cinfo);
 
+// Refuses, with "Image too large for this implementation", a picture whose
+// record sizes do not fit the picture's 16-bit sizes.
+void check_picture_size(decompress_info_ptr cinfo);
+
 // Full-colour rows with `components` interleaved samples per pixel (red,
 // green, blue, and a fourth that is ignored), as libjpeg delivers them;
 // stored like put_demapped_rows stores planar rows.

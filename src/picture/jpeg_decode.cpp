@@ -20,6 +20,8 @@ constexpr int kRowsPerRead = 16;
 void decode(decompress_info_ptr cinfo, FILE* input) {
   JpegDecompressor decoder(cinfo, input);
   decoder.read_header();
+  // Before the library sets up its buffers for the whole image.
+  check_picture_size(cinfo);
   cinfo->methods->d_ui_method_selection(cinfo);
   decoder.start();
   cinfo->methods->output_init(cinfo);

@@ -17,6 +17,8 @@ namespace pv {
 namespace {
 
 constexpr const char* kCouldNotOpen = "Could not open file";
+// The library's own text for a failed flush, so a failed close reads alike.
+constexpr const char* kWriteError = "Output file write error --- out of disk space?";
 
 // A click does not stop a JPEG save.
 void progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
@@ -69,7 +71,7 @@ void save2jpg(int hFile2, int16_t Optim, int16_t Quality) {
   cinfo->methods->progress_monitor = progress_monitor;
   jselrdib(cinfo);
   jpeg_compress(cinfo, stream.get(), Quality, Optim != 0);
-  stream.reset();
+  if (!close_stream(stream.release())) raise_error(cinfo->emethods, kWriteError);
   host().end_of_run();
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "jpeghost/errors.h"
+#include "jpeghost/memory.h"
 
 namespace pv {
 namespace {
@@ -40,7 +41,7 @@ struct QuantizerState {
   FSERROR* dither_error[kMaxComponents] = {};
 };
 
-QuantizerState q;
+QuantizerState quantizer_state;
 
 int level_value(int j, int maxj) {
   return (j * 255 + maxj / 2) / maxj;
@@ -60,8 +61,8 @@ void do_color_conversion(decompress_info_ptr dinfo, JSAMPIMAGE input_data, int r
     input_rows[c] = input_data[c][row];
     input_hack[c] = &input_rows[c];
   }
-  for (int c = 0; c < q.nc; ++c) {
-    output_rows[c] = q.input_buffer[c];
+  for (int c = 0; c < quantizer_state.nc; ++c) {
+    output_rows[c] = quantizer_state.input_buffer[c];
     output_hack[c] = &output_rows[c];
   }
   dinfo->methods->color_convert(dinfo, 1, dinfo->image_width, input_hack, output_hack);
@@ -69,25 +70,27 @@ void do_color_conversion(decompress_info_ptr dinfo, JSAMPIMAGE input_data, int r
 
 void color_quant_init(decompress_info_ptr dinfo) {
   external_methods_ptr e = dinfo->emethods;
-  q = QuantizerState{};
-  q.nc = dinfo->color_out_comps;
-  if (dinfo->num_components > kMaxComponents || q.nc > kMaxComponents) {
+  quantizer_state = QuantizerState{};
+  reset_at_run_end([] { quantizer_state = QuantizerState{}; });
+  quantizer_state.nc = dinfo->color_out_comps;
+  if (dinfo->num_components > kMaxComponents || quantizer_state.nc > kMaxComponents) {
     raise_error(e, kTooManyComponents, {kMaxComponents});
   }
   if (dinfo->desired_number_of_colors > kMaxColors) raise_error(e, kTooManyColors, {kMaxColors});
 
   int Ncolors[kMaxComponents] = {};
-  const int total = select_ncolors(dinfo, q.nc, dinfo->desired_number_of_colors, Ncolors);
-  if (q.nc == 3) {
+  const int total =
+      select_ncolors(dinfo, quantizer_state.nc, dinfo->desired_number_of_colors, Ncolors);
+  if (quantizer_state.nc == 3) {
     raise_trace(e, 1, kQuantizing3, {total, Ncolors[0], Ncolors[1], Ncolors[2]});
   } else {
     raise_trace(e, 1, kQuantizing, {total});
   }
 
-  q.colormap = e->alloc_small_sarray(e, total, q.nc);
-  q.colorindex = e->alloc_small_sarray(e, 256, q.nc);
+  quantizer_state.colormap = e->alloc_small_sarray(e, total, quantizer_state.nc);
+  quantizer_state.colorindex = e->alloc_small_sarray(e, 256, quantizer_state.nc);
   int blkdist = total;
-  for (int c = 0; c < q.nc; ++c) {
+  for (int c = 0; c < quantizer_state.nc; ++c) {
     const int levels = Ncolors[c];
     const int maxj = levels - 1;
     const int blksize = blkdist / levels;
@@ -95,41 +98,44 @@ void color_quant_init(decompress_info_ptr dinfo) {
       const auto value = static_cast<JSAMPLE>(level_value(j, maxj));
       for (int m = j * blksize; m < total; m += blkdist) {
         for (int k = 0; k < blksize; ++k)
-          q.colormap[c][m + k] = value;
+          quantizer_state.colormap[c][m + k] = value;
       }
     }
     int j = 0;
     for (int v = 0; v < 256; ++v) {
       while (v > largest_input_of_level(j, maxj))
         ++j;
-      q.colorindex[c][v] = static_cast<JSAMPLE>(j * blksize);
+      quantizer_state.colorindex[c][v] = static_cast<JSAMPLE>(j * blksize);
     }
     blkdist = blksize;
   }
 
-  dinfo->colormap = q.colormap;
+  dinfo->colormap = quantizer_state.colormap;
   dinfo->actual_number_of_colors = static_cast<int16_t>(total);
-  dinfo->methods->put_color_map(dinfo, static_cast<int16_t>(total), q.colormap);
+  dinfo->methods->put_color_map(dinfo, static_cast<int16_t>(total), quantizer_state.colormap);
 
-  q.input_buffer = e->alloc_small_sarray(e, dinfo->image_width, q.nc);
+  quantizer_state.input_buffer = e->alloc_small_sarray(e, dinfo->image_width, quantizer_state.nc);
   if (dinfo->use_dithering != 0) {
     const auto entries = static_cast<size_t>(dinfo->image_width) + 2;
-    for (int c = 0; c < q.nc; ++c) {
-      q.evenrowerrs[c] = static_cast<FSERROR*>(e->alloc_medium(e, entries * sizeof(FSERROR)));
-      q.oddrowerrs[c] = static_cast<FSERROR*>(e->alloc_medium(e, entries * sizeof(FSERROR)));
-      std::memset(q.evenrowerrs[c], 0, entries * sizeof(FSERROR));
-      q.dither_index[c] = static_cast<JSAMPLE*>(e->alloc_small(e, kDitherEntries));
-      q.dither_error[c] =
+    for (int c = 0; c < quantizer_state.nc; ++c) {
+      quantizer_state.evenrowerrs[c] =
+          static_cast<FSERROR*>(e->alloc_medium(e, entries * sizeof(FSERROR)));
+      quantizer_state.oddrowerrs[c] =
+          static_cast<FSERROR*>(e->alloc_medium(e, entries * sizeof(FSERROR)));
+      std::memset(quantizer_state.evenrowerrs[c], 0, entries * sizeof(FSERROR));
+      quantizer_state.dither_index[c] = static_cast<JSAMPLE*>(e->alloc_small(e, kDitherEntries));
+      quantizer_state.dither_error[c] =
           static_cast<FSERROR*>(e->alloc_small(e, kDitherEntries * sizeof(FSERROR)));
       for (int i = 0; i < kDitherEntries; ++i) {
         const int v = std::clamp(i + kDitherLow, 0, 255);
-        const JSAMPLE share = q.colorindex[c][v];
+        const JSAMPLE share = quantizer_state.colorindex[c][v];
         // The map is a grid: this component's value depends on its share only.
-        q.dither_index[c][i] = share;
-        q.dither_error[c][i] = static_cast<FSERROR>(v - q.colormap[c][share]);
+        quantizer_state.dither_index[c][i] = share;
+        quantizer_state.dither_error[c][i] =
+            static_cast<FSERROR>(v - quantizer_state.colormap[c][share]);
       }
     }
-    q.on_odd_row = false;
+    quantizer_state.on_odd_row = false;
   }
 }
 
@@ -140,9 +146,9 @@ void color_quantize(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE input_da
     do_color_conversion(dinfo, input_data, row);
     JSAMPROW out = output_data[row];
     std::memset(out, 0, static_cast<size_t>(width));
-    for (int c = 0; c < q.nc; ++c) {
-      const JSAMPLE* in = q.input_buffer[c];
-      const JSAMPLE* index = q.colorindex[c];
+    for (int c = 0; c < quantizer_state.nc; ++c) {
+      const JSAMPLE* in = quantizer_state.input_buffer[c];
+      const JSAMPLE* index = quantizer_state.colorindex[c];
       for (int32_t x = 0; x < width; ++x)
         out[x] = static_cast<JSAMPLE>(out[x] + index[in[x]]);
     }
@@ -152,14 +158,14 @@ void color_quantize(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE input_da
 void color_quantize3(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE input_data,
                      JSAMPARRAY output_data) {
   const int32_t width = dinfo->image_width;
-  const JSAMPLE* index0 = q.colorindex[0];
-  const JSAMPLE* index1 = q.colorindex[1];
-  const JSAMPLE* index2 = q.colorindex[2];
+  const JSAMPLE* index0 = quantizer_state.colorindex[0];
+  const JSAMPLE* index1 = quantizer_state.colorindex[1];
+  const JSAMPLE* index2 = quantizer_state.colorindex[2];
   for (int row = 0; row < num_rows; ++row) {
     do_color_conversion(dinfo, input_data, row);
-    const JSAMPLE* in0 = q.input_buffer[0];
-    const JSAMPLE* in1 = q.input_buffer[1];
-    const JSAMPLE* in2 = q.input_buffer[2];
+    const JSAMPLE* in0 = quantizer_state.input_buffer[0];
+    const JSAMPLE* in1 = quantizer_state.input_buffer[1];
+    const JSAMPLE* in2 = quantizer_state.input_buffer[2];
     JSAMPROW out = output_data[row];
     for (int32_t x = 0; x < width; ++x) {
       out[x] = static_cast<JSAMPLE>(index0[in0[x]] + index1[in1[x]] + index2[in2[x]]);
@@ -177,17 +183,22 @@ void color_quantize_dither(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE i
     do_color_conversion(dinfo, input_data, row);
     JSAMPROW out = output_data[row];
     std::memset(out, 0, static_cast<size_t>(width));
-    const int step = q.on_odd_row ? -1 : 1;
-    for (int c = 0; c < q.nc; ++c) {
-      const JSAMPLE* in = q.input_buffer[c] + (q.on_odd_row ? width - 1 : 0);
-      JSAMPROW out_px = out + (q.on_odd_row ? width - 1 : 0);
-      const JSAMPLE* index = q.dither_index[c] - kDitherLow;
-      const FSERROR* error = q.dither_error[c] - kDitherLow;
+    const int step = quantizer_state.on_odd_row ? -1 : 1;
+    for (int c = 0; c < quantizer_state.nc; ++c) {
+      const JSAMPLE* in =
+          quantizer_state.input_buffer[c] + (quantizer_state.on_odd_row ? width - 1 : 0);
+      JSAMPROW out_px = out + (quantizer_state.on_odd_row ? width - 1 : 0);
+      const JSAMPLE* index = quantizer_state.dither_index[c] - kDitherLow;
+      const FSERROR* error = quantizer_state.dither_error[c] - kDitherLow;
       // this_errs[k + 1] holds the share from the row above for the k-th
       // pixel in scan order; the row below finds its shares in next_errs
       // at W - k, reversed, because it is scanned the other way.
-      const FSERROR* this_err = (q.on_odd_row ? q.oddrowerrs[c] : q.evenrowerrs[c]) + 1;
-      FSERROR* next_err = (q.on_odd_row ? q.evenrowerrs[c] : q.oddrowerrs[c]) + width + 1;
+      const FSERROR* this_err = (quantizer_state.on_odd_row ? quantizer_state.oddrowerrs[c]
+                                                            : quantizer_state.evenrowerrs[c]) +
+                                1;
+      FSERROR* next_err = (quantizer_state.on_odd_row ? quantizer_state.evenrowerrs[c]
+                                                      : quantizer_state.oddrowerrs[c]) +
+                          width + 1;
       int ahead = 0;       // 7/16 of the last error, for this pixel
       int below_prev = 0;  // shares so far for the pixel below the previous one
       int below = 0;       // share so far for the pixel below this one
@@ -205,7 +216,7 @@ void color_quantize_dither(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE i
       }
       *next_err = static_cast<FSERROR>(below_prev);
     }
-    q.on_odd_row = !q.on_odd_row;
+    quantizer_state.on_odd_row = !quantizer_state.on_odd_row;
   }
 }
 

@@ -22,6 +22,7 @@ namespace pv {
 namespace {
 
 constexpr const char* kCouldNotOpen = "Could not open file";
+constexpr const char* kWriteError = "Output file write error";
 constexpr const char* kUnsupportedInput = "Unsupported input colorspace";
 constexpr const char* kBogusInput = "Bogus input colorspace";
 constexpr const char* kBogusJpeg = "Bogus JPEG colorspace";
@@ -152,7 +153,9 @@ void view_save(const char* filename, PictureFormat filetype, int16_t savemode, i
     jselwdisp(dinfo);
   }
   view_pipecontroller(cinfo, dinfo);
-  if (savemode != 0) std::fflush(file.get());
+  if (savemode != 0) {
+    if (!close_stream(file.release())) raise_error(dinfo->emethods, kWriteError);
+  }
   file.reset();
   host().end_of_run();
 }

@@ -163,9 +163,19 @@ class ConvertTest(unittest.TestCase):
         quiet = run("--quiet", cut, self.path("cut.bmp"))
         self.assertEqual(quiet.stderr, "")
 
+    def test_truncated_targa_warns_and_still_converts(self):
+        width, height = 20, 10
+        header = bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, width, 0, height, 0, 24, 0x20])
+        cut = self.path("cut.tga")
+        with open(cut, "wb") as f:
+            f.write(header + bytes(range(256)) + bytes(44))  # 300 of the 600 pixel bytes
+        result = run(cut, self.path("cut-tga.bmp"))
+        self.assertEqual(result.stderr, "picvane-convert: Premature EOF in Targa file\n")
+        self.assertTrue(os.path.exists(self.path("cut-tga.bmp")))
+
     def test_kept_bad_files_end_with_a_message(self):
         data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
-        for fmt, letter in (("gif", "g"), ("targa", "t")):
+        for fmt, letter in (("gif", "g"), ("targa", "t"), ("jpeg", "j")):
             folder = os.path.join(data, fmt, "malformed")
             for name in sorted(os.listdir(folder)):
                 with self.subTest(name):

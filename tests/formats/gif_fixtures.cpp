@@ -1,6 +1,7 @@
 #include "gif_fixtures.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 namespace pv::test {
@@ -35,6 +36,44 @@ std::vector<Code> literal_codes(const std::vector<uint8_t>& indexes, int min_cod
     codes.push_back({indexes[i], width});
   }
   if (end_code) codes.push_back({clear + 1, width});
+  return codes;
+}
+
+std::vector<Code> lzw_codes(const std::vector<uint8_t>& indexes, int min_code_size) {
+  constexpr int kTableSize = 4096;
+  const int clear = 1 << min_code_size;
+  std::map<std::pair<int, uint8_t>, int> table;  // (prefix code, byte) -> code
+  int next_code = clear + 2;
+  int width = min_code_size + 1;
+  // The decoder's table lags one code behind ours; its size sets the width.
+  int decoder_codes = clear + 2;
+  bool first = true;
+  std::vector<Code> codes{{clear, width}};
+  auto emit = [&](int code) {
+    codes.push_back({code, width});
+    if (!first && decoder_codes < kTableSize) {
+      ++decoder_codes;
+      if (decoder_codes >= (1 << width) && width < 12) ++width;
+    }
+    first = false;
+  };
+  int prefix = -1;
+  for (uint8_t c : indexes) {
+    if (prefix < 0) {
+      prefix = c;
+      continue;
+    }
+    const auto found = table.find({prefix, c});
+    if (found != table.end()) {
+      prefix = found->second;
+      continue;
+    }
+    emit(prefix);
+    if (next_code < kTableSize) table[{prefix, c}] = next_code++;
+    prefix = c;
+  }
+  if (prefix >= 0) emit(prefix);
+  codes.push_back({clear + 1, width});
   return codes;
 }
 

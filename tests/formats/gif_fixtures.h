@@ -20,6 +20,10 @@ std::vector<uint8_t> pack_codes(const std::vector<Code>& codes);
 std::vector<Code> literal_codes(const std::vector<uint8_t>& indexes, int min_code_size,
                                 bool end_code = true);
 
+// A real LZW coding of `indexes`: codes widen up to 12 bits, and once the
+// table is full they stay 12 bits wide without a clear code.
+std::vector<Code> lzw_codes(const std::vector<uint8_t>& indexes, int min_code_size);
+
 // Data sub-blocks of at most `block` bytes and the empty terminating block.
 std::vector<uint8_t> sub_blocks(const std::vector<uint8_t>& data, size_t block = 255);
 

@@ -200,6 +200,39 @@ TEST(GifReaderTest, LzwCornerCases) {
   }
 }
 
+// A code may take its bits from several short sub-blocks; the data cut at
+// any length decodes alike, at every code width up to a full table.
+TEST(GifReaderTest, SubBlocksOfAnyLengthAtEveryCodeSize) {
+  std::mt19937 random(5);
+  for (int min_code_size = 2; min_code_size <= 11; ++min_code_size) {
+    const int colours = std::min(1 << min_code_size, 256);
+    test::GifLayout layout;
+    layout.width = 200;
+    layout.height = 150;
+    layout.global_table = test::color_table(256);
+    layout.min_code_size = min_code_size;
+    std::vector<uint8_t> indexes(200 * 150);
+    // Runs of repeated pixels make long strings, so the table fills up.
+    for (size_t i = 0; i < indexes.size(); ++i) {
+      indexes[i] = i % 3 == 0 ? static_cast<uint8_t>(random() % static_cast<unsigned>(colours))
+                              : indexes[i - 1];
+    }
+    const std::vector<test::Code> codes = test::lzw_codes(indexes, min_code_size);
+    ASSERT_EQ(codes[codes.size() - 2].width, 12) << min_code_size;
+    const std::vector<uint8_t> packed = test::pack_codes(codes);
+    for (size_t block : {1, 2, 3, 254, 255}) {
+      SCOPED_TRACE(testing::Message() << "code size " << min_code_size << ", blocks of " << block);
+      layout.data = test::sub_blocks(packed, block);
+      layout.data_as_is = true;
+      const Decoded d = read_gif(test::build_gif(layout), GifRows::Indexes);
+      std::vector<uint8_t> all;
+      for (const auto& row : d.rows)
+        all.insert(all.end(), row.begin(), row.end());
+      ASSERT_EQ(all, indexes);
+    }
+  }
+}
+
 TEST(GifReaderTest, BadFilesEndWithTheirMessage) {
   const test::GifLayout good = simple_gif(4, 2);
   auto with = [&](auto change) {
@@ -232,10 +265,48 @@ TEST(GifReaderTest, BadFilesEndWithTheirMessage) {
        "Premature end of GIF image\n"},
       {"no data at all", with([](test::GifLayout& s) { s.data.clear(); }),
        "Premature end of GIF image\n"},
+      {"end code where the first code belongs", with([](test::GifLayout& s) {
+         s.width = s.height = 1;
+         s.data = test::pack_codes({{4, 3}, {5, 3}});
+       }),
+       "Premature end of GIF image\n"},
+      {"end code after a clear", with([](test::GifLayout& s) {
+         s.data = test::pack_codes({{4, 3}, {1, 3}, {4, 3}, {5, 3}});
+       }),
+       "Premature end of GIF image\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(read_error(c.bytes), c.message);
+  }
+}
+
+// The colour map lives in the run's memory: no pointer to it survives the run.
+TEST(GifReaderTest, ColormapDoesNotOutliveTheRun) {
+  const std::vector<uint8_t> good = test::build_gif(simple_gif(4, 2));
+  read_gif(good, GifRows::Colors);
+  EXPECT_EQ(gif_colormap(), nullptr);
+  std::vector<uint8_t> cut(good.begin(), good.end() - 6);
+  EXPECT_EQ(read_error(cut), "Premature EOF in GIF file\n");
+  EXPECT_EQ(gif_colormap(), nullptr);
+}
+
+// An interlaced image is held whole; a few bytes claiming 32767 x 32767
+// are refused before that memory is taken.
+TEST(GifReaderTest, InterlacedImageTooLargeForItsDataIsRefusedAtOnce) {
+  test::GifLayout layout = simple_gif(4, 2);
+  layout.width = layout.height = 32767;
+  layout.interlaced = true;
+  CompressRun run;
+  j_c_defaults(&run.cinfo);
+  const test::MemoryStream input(test::build_gif(layout));
+  run.cinfo.input_file = input.get();
+  jselrgif(&run.cinfo, GifRows::Colors);
+  try {
+    run.cinfo.methods->input_init(&run.cinfo);
+    ADD_FAILURE() << "accepted";
+  } catch (const FatalError& e) {
+    EXPECT_STREQ(e.what(), "Premature end of GIF image\n");
   }
 }
 

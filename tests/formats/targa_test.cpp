@@ -395,9 +395,12 @@ TEST(TargaReaderTest, BadFilesEndWithTheirMessage) {
   }
 }
 
-// Pixel bytes past the end of a plain file read as 255; a run-length file
-// ends at its next packet header.
+// Pixel bytes past the end of a plain file read as 255, with one warning;
+// a plain file without a whole row is refused; a run-length file ends at its
+// next packet header.
 TEST(TargaReaderTest, EveryTruncationFailsCleanlyOrFillsWith255) {
+  test::RecordingHost recorder;
+  ScopedHost scoped{recorder};
   for (bool bottom_up : {false, true}) {
     for (bool rle : {false, true}) {
       SCOPED_TRACE(std::string(bottom_up ? "bottom-up" : "top-down") + (rle ? " rle" : ""));
@@ -416,12 +419,13 @@ TEST(TargaReaderTest, EveryTruncationFailsCleanlyOrFillsWith255) {
       const size_t pixels_start = 18 + 3 + 768;
       for (size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
+        recorder.boxes.clear();
         const Bytes cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
         if (n < 18) {
           EXPECT_EQ(read_error(cut), "Unexpected end of file\n");
           continue;
         }
-        if (n < pixels_start) {
+        if (n < pixels_start || (!rle && n < pixels_start + 5)) {
           EXPECT_EQ(read_error(cut), "Premature EOF in Targa file\n");
           continue;
         }
@@ -429,6 +433,9 @@ TEST(TargaReaderTest, EveryTruncationFailsCleanlyOrFillsWith255) {
         filled.resize(bytes.size(), 255);
         try {
           EXPECT_EQ(read_targa(cut).samples, read_targa(filled).samples);
+          ASSERT_EQ(recorder.boxes.size(), 1u);
+          EXPECT_EQ(recorder.boxes[0].text, "Premature EOF in Targa file\n");
+          EXPECT_EQ(recorder.boxes[0].caption, "Picvane Fatal Error");
         } catch (const FatalError& e) {
           EXPECT_TRUE(rle);
           EXPECT_STREQ(e.what(), "Premature EOF in Targa file\n");
@@ -436,6 +443,54 @@ TEST(TargaReaderTest, EveryTruncationFailsCleanlyOrFillsWith255) {
       }
     }
   }
+}
+
+std::string init_error(const Bytes& bytes) {
+  CompressRun run;
+  j_c_defaults(&run.cinfo);
+  const test::MemoryStream input(bytes);
+  run.cinfo.input_file = input.get();
+  jselrtarga(&run.cinfo);
+  try {
+    run.cinfo.methods->input_init(&run.cinfo);
+  } catch (const FatalError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// A header claiming more than the file can hold is refused before any
+// image memory is taken.
+TEST(TargaReaderTest, FileTooShortForItsSizeIsRefusedAtOnce) {
+  auto header = [](int image_type, int depth, int width, int height, size_t extra) {
+    test::TargaLayout layout;
+    layout.image_type = image_type;
+    layout.depth = depth;
+    layout.width = width;
+    layout.height = height;
+    layout.descriptor = 0;  // bottom-up: the whole image is preloaded
+    if (image_type == 1 || image_type == 9) {
+      layout.map_type = 1;
+      layout.map = ramp(256, 3);
+    }
+    layout.pixels = Bytes(extra, 7);
+    return test::build_targa(layout);
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"6000 x 6000 header alone", header(2, 24, 6000, 6000, 0)},
+      {"mapped 32767 x 32767 in 850 bytes", header(1, 8, 32767, 32767, 64)},
+      {"one row less a byte", header(3, 8, 300, 2, 299)},
+      {"run-length 32767 x 32767 in a few bytes", header(10, 24, 32767, 32767, 8)},
+      {"run-length mapped 32767 x 32767", header(9, 8, 32767, 32767, 40)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(init_error(c.bytes), "Premature EOF in Targa file\n");
+  }
+  EXPECT_EQ(init_error(header(3, 8, 300, 2, 300)), "no error");
 }
 
 std::vector<std::pair<int32_t, int32_t>> progress_calls;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "core/block.h"
@@ -206,6 +207,44 @@ TEST_F(MemoryTest, OneFreeAllReleasesBothRecordsOfARun) {
   EXPECT_EQ(dir.names().size(), 2u);
   second.free_all(&second);
   EXPECT_TRUE(dir.names().empty());
+}
+
+// Offsets past 2 GiB compare with the free space in 64 bits: no false alarm.
+TEST_F(MemoryTest, WritesPastTwoGigabytesWarnOnlyWhenTheDiskIsFull) {
+  test::RecordingHost recorder;
+  ScopedHost scoped{recorder};
+  std::error_code ec;
+  const auto space = std::filesystem::space(dir.path(), ec);
+  if (ec || space.available < (int64_t{4} << 30)) GTEST_SKIP() << "needs 4 GiB free";
+  DecompressRun run;
+  backing_store_struct info;
+  jopen_backing_store(&info, 0);
+  uint8_t bytes[16] = {1, 2, 3};
+  // A sparse file: only the last bytes take space.
+  info.write_backing_store(&info, bytes, int64_t{3} << 30, 16);
+  info.close_backing_store(&info);
+  EXPECT_TRUE(recorder.boxes.empty());
+}
+
+int resets_seen = 0;
+
+// A module's state is put back once per run, on the normal and the fatal path.
+TEST_F(MemoryTest, RunEndResetsModuleStateOnEveryPath) {
+  resets_seen = 0;
+  {
+    DecompressRun run;
+    reset_at_run_end([] { ++resets_seen; });
+  }
+  EXPECT_EQ(resets_seen, 1);
+  try {
+    DecompressRun run;
+    reset_at_run_end([] { ++resets_seen; });
+    raise_error(&run.e_methods, "stop");
+  } catch (const FatalError&) {
+  }
+  EXPECT_EQ(resets_seen, 2);
+  { DecompressRun run; }
+  EXPECT_EQ(resets_seen, 2);
 }
 
 }  // namespace

@@ -272,6 +272,37 @@ TEST_F(JpegDecodeTest, BadFilesEndTheRunWithTheLibrarysMessage) {
   }
 }
 
+// The declared size is checked as soon as the header is read, before the
+// library sets up its buffers for the whole image.
+TEST_F(JpegDecodeTest, OversizedFileIsRefusedRightAfterItsHeader) {
+  std::vector<uint8_t> bytes =
+      test::encode_jpeg(8, 8, test::JpegKind::Rgb, test::pattern(8, 8, 3), true);
+  size_t sof = 0;
+  while (!(bytes[sof] == 0xFF && bytes[sof + 1] == 0xC2))
+    ++sof;
+  for (const auto& [width, height] :
+       {std::pair{40000, 16}, std::pair{16, 40000}, std::pair{65500, 65500}}) {
+    SCOPED_TRACE(width);
+    // Start of frame: marker, length, precision, then height and width.
+    bytes[sof + 5] = static_cast<uint8_t>(height >> 8);
+    bytes[sof + 6] = static_cast<uint8_t>(height & 0xFF);
+    bytes[sof + 7] = static_cast<uint8_t>(width >> 8);
+    bytes[sof + 8] = static_cast<uint8_t>(width & 0xFF);
+    const auto path = dir.path() / "huge.jpg";
+    test::write_file(path, bytes);
+    recorder.boxes.clear();
+    recorder.captions.clear();
+    try {
+      make_DIB(path.c_str(), 1, 1);
+      ADD_FAILURE() << "decoded";
+    } catch (const FatalError& e) {
+      EXPECT_STREQ(e.what(), "Image too large for this implementation\n");
+    }
+    EXPECT_TRUE(recorder.boxes.empty());
+    EXPECT_TRUE(recorder.captions.empty());
+  }
+}
+
 TEST_F(JpegDecodeTest, DataCutShortWarnsOnceAndCompletesThePicture) {
   std::vector<uint8_t> bytes =
       test::encode_jpeg(64, 64, test::JpegKind::Rgb, test::pattern(64, 64, 3));

@@ -3,7 +3,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "core/file_ptr.h"
 #include "core/options.h"
+#include "formats/bmp/bmp_writer.h"
+#include "formats/gif/gif_writer.h"
 #include "jpeghost/errors.h"
 #include "jpeghost/run.h"
 #include "picture/picture.h"
@@ -88,6 +93,57 @@ TEST_F(ViewSaveTest, WidePictureSavesAsJpeg) {
   ASSERT_GT(file.size(), 200u);
   EXPECT_EQ(file[file.size() - 2], 0xFF);
   EXPECT_EQ(file[file.size() - 1], 0xD9);
+}
+
+// The library's level-0 message shows like its first warning: once a run.
+TEST_F(ViewSaveTest, TooCoarseTablesAtQualityOneAreShownOnce) {
+  make_true_colour_picture(16, 16);
+  const auto path = dir.path() / "coarse.jpg";
+  save2jpg(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1, 1);
+  ASSERT_EQ(recorder.boxes.size(), 1u);
+  EXPECT_EQ(recorder.boxes[0].text,
+            "Caution: quantization tables are too coarse for baseline JPEG\n");
+  EXPECT_EQ(recorder.boxes[0].caption, "Picvane Fatal Error");
+  recorder.boxes.clear();
+  save2jpg(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1, 75);
+  EXPECT_TRUE(recorder.boxes.empty());
+}
+
+// Network file systems and quotas may report a failed write only when the
+// file is closed: every writer ends the save as a failed write then.
+TEST_F(ViewSaveTest, FailingCloseIsAFailedWrite) {
+  const auto path = (dir.path() / "out").string();
+  auto handle = [&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644); };
+  const struct {
+    const char* name;
+    int bits;
+    std::function<void()> save;
+    const char* message;
+  } cases[] = {
+      {"JPEG", 24, [&] { save2jpg(handle(), 1, 75); },
+       "Output file write error --- out of disk space?\n"},
+      {"GIF of a true-colour picture", 24,
+       [&] { view_save(path.c_str(), PictureFormat::Gif, 1, 1, 1); }, "Output file write error\n"},
+      {"Targa", 24, [&] { view_save(path.c_str(), PictureFormat::Targa, 1, 1, 1); },
+       "Output file write error\n"},
+      {"GIF of an 8-bit picture", 8, [&] { save2gif(current_picture(), handle()); },
+       "Output file write error\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_true_colour_picture(8, 8);
+    if (c.bits == 8) current_picture() = test::blank_picture(8, 8, 8);
+    fail_next_close();
+    try {
+      c.save();
+      ADD_FAILURE() << "saved";
+    } catch (const FatalError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  make_true_colour_picture(8, 8);
+  fail_next_close();
+  EXPECT_FALSE(save2bmp(current_picture(), handle(), 0));
 }
 
 // A reader that reports whatever the case says, and a writer that takes rows.

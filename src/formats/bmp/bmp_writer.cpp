@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/file_ptr.h"
 #include "core/host.h"
 #include "picture/picture.h"
 
@@ -74,7 +75,7 @@ bool save2bmp(const Picture& picture, int hFile2, int16_t os2) {
   // close; either way the user is told the file is incomplete.
   const size_t written = std::fwrite(picture.hpixels.data(), 1, header.biSizeImage, stream);
   const bool flushed = std::fflush(stream) == 0;
-  const bool closed = std::fclose(stream) == 0;
+  const bool closed = close_stream(stream);
   const bool ok = written == header.biSizeImage && flushed && closed;
   if (!ok) host().message_box(kUnableToWrite, "", BoxIcon::Information);
   return ok;

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_ptr.h"
 #include "jpeghost/errors.h"
+#include "jpeghost/memory.h"
 
 namespace pv {
 namespace {
@@ -56,7 +58,7 @@ struct GifReaderState {
   int32_t pass4_offset = 0;
 };
 
-GifReaderState gif;
+GifReaderState gif_reader_state;
 
 // Code sizes of 9 to 11 let raw codes exceed the 256-entry map; such an
 // index keeps its low 8 bits, as a byte-wide store would.
@@ -92,9 +94,9 @@ void ReadColorMap(compress_info_ptr cinfo, int entries) {
   for (int i = 0; i < entries; ++i) {
     uint8_t rgb[3];
     read_exactly(cinfo, rgb, 3);
-    gif.colormap[0][i] = rgb[0];
-    gif.colormap[1][i] = rgb[1];
-    gif.colormap[2][i] = rgb[2];
+    gif_reader_state.colormap[0][i] = rgb[0];
+    gif_reader_state.colormap[1][i] = rgb[1];
+    gif_reader_state.colormap[2][i] = rgb[2];
   }
 }
 
@@ -105,101 +107,112 @@ void DoExtension(compress_info_ptr cinfo) {
 }
 
 void ReInitLZW() {
-  gif.code_size = static_cast<int16_t>(gif.input_code_size + 1);
-  gif.limit_code = static_cast<int16_t>(gif.clear_code * 2);
-  gif.max_code = static_cast<int16_t>(gif.clear_code + 2);
-  gif.sp = gif.symbol_stack;
+  gif_reader_state.code_size = static_cast<int16_t>(gif_reader_state.input_code_size + 1);
+  gif_reader_state.limit_code = static_cast<int16_t>(gif_reader_state.clear_code * 2);
+  gif_reader_state.max_code = static_cast<int16_t>(gif_reader_state.clear_code + 2);
+  gif_reader_state.sp = gif_reader_state.symbol_stack;
 }
 
 void InitLZWCode() {
-  gif.last_byte = 2;
-  gif.last_bit = 0;
-  gif.cur_bit = 0;
-  gif.out_of_blocks = false;
-  gif.clear_code = static_cast<int16_t>(1 << gif.input_code_size);
-  gif.end_code = static_cast<int16_t>(gif.clear_code + 1);
-  gif.first_time = true;
+  gif_reader_state.last_byte = 2;
+  gif_reader_state.last_bit = 0;
+  gif_reader_state.cur_bit = 0;
+  gif_reader_state.out_of_blocks = false;
+  gif_reader_state.clear_code = static_cast<int16_t>(1 << gif_reader_state.input_code_size);
+  gif_reader_state.end_code = static_cast<int16_t>(gif_reader_state.clear_code + 1);
+  gif_reader_state.first_time = true;
   ReInitLZW();
 }
 
-// Codes are packed least significant bit first across the sub-blocks.
+// Codes are packed least significant bit first across the sub-blocks. A
+// code may need bits from several short sub-blocks: the bits still unread
+// are always fewer than a code, so they lie in the two bytes carried over.
 int GetCode(compress_info_ptr cinfo) {
-  if (gif.cur_bit + gif.code_size > gif.last_bit) {
-    if (gif.out_of_blocks) {
+  while (gif_reader_state.cur_bit + gif_reader_state.code_size > gif_reader_state.last_bit) {
+    if (gif_reader_state.out_of_blocks) {
       raise_trace(cinfo->emethods, 1, kRanOutOfBits);
-      return gif.end_code;
+      return gif_reader_state.end_code;
     }
-    gif.code_buf[0] = gif.code_buf[gif.last_byte - 2];
-    gif.code_buf[1] = gif.code_buf[gif.last_byte - 1];
-    const int count = GetDataBlock(cinfo, gif.code_buf + 2);
+    gif_reader_state.code_buf[0] = gif_reader_state.code_buf[gif_reader_state.last_byte - 2];
+    gif_reader_state.code_buf[1] = gif_reader_state.code_buf[gif_reader_state.last_byte - 1];
+    const int count = GetDataBlock(cinfo, gif_reader_state.code_buf + 2);
     if (count == 0) {
-      gif.out_of_blocks = true;
+      gif_reader_state.out_of_blocks = true;
       raise_trace(cinfo->emethods, 1, kRanOutOfBits);
-      return gif.end_code;
+      return gif_reader_state.end_code;
     }
-    gif.cur_bit = static_cast<int16_t>(gif.cur_bit - gif.last_bit + 16);
-    gif.last_byte = static_cast<int16_t>(2 + count);
-    gif.last_bit = static_cast<int16_t>(8 * gif.last_byte);
+    gif_reader_state.cur_bit =
+        static_cast<int16_t>(gif_reader_state.cur_bit - gif_reader_state.last_bit + 16);
+    gif_reader_state.last_byte = static_cast<int16_t>(2 + count);
+    gif_reader_state.last_bit = static_cast<int16_t>(8 * gif_reader_state.last_byte);
   }
-  const int offs = gif.cur_bit >> 3;
-  const uint32_t accum = gif.code_buf[offs] | uint32_t{gif.code_buf[offs + 1]} << 8 |
-                         uint32_t{gif.code_buf[offs + 2]} << 16;
-  const int code = static_cast<int>((accum >> (gif.cur_bit & 7)) & ((1u << gif.code_size) - 1));
-  gif.cur_bit = static_cast<int16_t>(gif.cur_bit + gif.code_size);
+  const int offs = gif_reader_state.cur_bit >> 3;
+  const uint32_t accum = gif_reader_state.code_buf[offs] |
+                         uint32_t{gif_reader_state.code_buf[offs + 1]} << 8 |
+                         uint32_t{gif_reader_state.code_buf[offs + 2]} << 16;
+  const int code = static_cast<int>((accum >> (gif_reader_state.cur_bit & 7)) &
+                                    ((1u << gif_reader_state.code_size) - 1));
+  gif_reader_state.cur_bit =
+      static_cast<int16_t>(gif_reader_state.cur_bit + gif_reader_state.code_size);
   return code;
+}
+
+int end_of_image(compress_info_ptr cinfo) {
+  if (!gif_reader_state.out_of_blocks) SkipDataBlocks(cinfo);
+  return -1;
 }
 
 int first_code_after_clears(compress_info_ptr cinfo) {
   int code;
   do {
     code = GetCode(cinfo);
-  } while (code == gif.clear_code);
-  gif.oldcode = gif.firstcode = static_cast<int16_t>(code);
+  } while (code == gif_reader_state.clear_code);
+  if (code == gif_reader_state.end_code) return end_of_image(cinfo);
+  gif_reader_state.oldcode = gif_reader_state.firstcode = static_cast<int16_t>(code);
   return code;
 }
 
 // The next pixel's index, or -1 at the end code.
 int LZWReadByte(compress_info_ptr cinfo) {
-  if (gif.first_time) {
-    gif.first_time = false;
+  if (gif_reader_state.first_time) {
+    gif_reader_state.first_time = false;
     return first_code_after_clears(cinfo);
   }
-  if (gif.sp > gif.symbol_stack) return *--gif.sp;
+  if (gif_reader_state.sp > gif_reader_state.symbol_stack) return *--gif_reader_state.sp;
 
   int code = GetCode(cinfo);
-  if (code == gif.clear_code) {
+  if (code == gif_reader_state.clear_code) {
     ReInitLZW();
     return first_code_after_clears(cinfo);
   }
-  if (code == gif.end_code) {
-    if (!gif.out_of_blocks) SkipDataBlocks(cinfo);
-    return -1;
-  }
+  if (code == gif_reader_state.end_code) return end_of_image(cinfo);
 
   // Corrupt data can chain codes in a loop; the stack bounds the expansion.
-  const uint8_t* const stack_top = gif.symbol_stack + kLzwTableSize;
+  const uint8_t* const stack_top = gif_reader_state.symbol_stack + kLzwTableSize;
   const int incode = code;
-  if (code >= gif.max_code) {
-    *gif.sp++ = map_index(gif.firstcode);
-    code = gif.oldcode;
+  if (code >= gif_reader_state.max_code) {
+    *gif_reader_state.sp++ = map_index(gif_reader_state.firstcode);
+    code = gif_reader_state.oldcode;
   }
-  while (code >= gif.clear_code && gif.sp < stack_top) {
-    *gif.sp++ = gif.symbol_tail[code];
-    code = gif.symbol_head[code];
+  while (code >= gif_reader_state.clear_code && gif_reader_state.sp < stack_top) {
+    *gif_reader_state.sp++ = gif_reader_state.symbol_tail[code];
+    code = gif_reader_state.symbol_head[code];
   }
-  gif.firstcode = static_cast<int16_t>(code);
+  gif_reader_state.firstcode = static_cast<int16_t>(code);
 
-  if (gif.max_code < kLzwTableSize) {
-    gif.symbol_head[gif.max_code] = static_cast<uint16_t>(gif.oldcode);
-    gif.symbol_tail[gif.max_code] = map_index(gif.firstcode);
-    ++gif.max_code;
-    if (gif.max_code >= gif.limit_code && gif.code_size < kMaxLzwBits) {
-      ++gif.code_size;
-      gif.limit_code = static_cast<int16_t>(gif.limit_code * 2);
+  if (gif_reader_state.max_code < kLzwTableSize) {
+    gif_reader_state.symbol_head[gif_reader_state.max_code] =
+        static_cast<uint16_t>(gif_reader_state.oldcode);
+    gif_reader_state.symbol_tail[gif_reader_state.max_code] = map_index(gif_reader_state.firstcode);
+    ++gif_reader_state.max_code;
+    if (gif_reader_state.max_code >= gif_reader_state.limit_code &&
+        gif_reader_state.code_size < kMaxLzwBits) {
+      ++gif_reader_state.code_size;
+      gif_reader_state.limit_code = static_cast<int16_t>(gif_reader_state.limit_code * 2);
     }
   }
-  gif.oldcode = static_cast<int16_t>(incode);
-  return gif.firstcode;
+  gif_reader_state.oldcode = static_cast<int16_t>(incode);
+  return gif_reader_state.firstcode;
 }
 
 int next_index(compress_info_ptr cinfo) {
@@ -210,10 +223,10 @@ int next_index(compress_info_ptr cinfo) {
 
 // Row 0 holds the indexes; for colour rows each is replaced by its colour.
 void expand_in_place(JSAMPARRAY pixel_row, int32_t width) {
-  if (gif.rows == GifRows::Indexes) return;
-  const JSAMPLE* red = gif.colormap[0];
-  const JSAMPLE* green = gif.colormap[1];
-  const JSAMPLE* blue = gif.colormap[2];
+  if (gif_reader_state.rows == GifRows::Indexes) return;
+  const JSAMPLE* red = gif_reader_state.colormap[0];
+  const JSAMPLE* green = gif_reader_state.colormap[1];
+  const JSAMPLE* blue = gif_reader_state.colormap[2];
   JSAMPROW out_red = pixel_row[0];
   JSAMPROW out_green = pixel_row[1];
   JSAMPROW out_blue = pixel_row[2];
@@ -237,28 +250,28 @@ void get_input_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
 }
 
 void get_interlaced_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
-  const int32_t n = gif.cur_row_number;
+  const int32_t n = gif_reader_state.cur_row_number;
   int32_t row;
   switch (n & 7) {
     case 0:
       row = n >> 3;
       break;
     case 4:
-      row = (n >> 3) + gif.pass2_offset;
+      row = (n >> 3) + gif_reader_state.pass2_offset;
       break;
     case 2:
     case 6:
-      row = (n >> 2) + gif.pass3_offset;
+      row = (n >> 2) + gif_reader_state.pass3_offset;
       break;
     default:
-      row = (n >> 1) + gif.pass4_offset;
+      row = (n >> 1) + gif_reader_state.pass4_offset;
       break;
   }
-  JSAMPARRAY source =
-      cinfo->emethods->access_big_sarray(cinfo->emethods, gif.interlaced_image, row, false);
+  JSAMPARRAY source = cinfo->emethods->access_big_sarray(
+      cinfo->emethods, gif_reader_state.interlaced_image, row, false);
   std::memcpy(pixel_row[0], source[0], static_cast<size_t>(cinfo->image_width));
   expand_in_place(pixel_row, cinfo->image_width);
-  ++gif.cur_row_number;
+  ++gif_reader_state.cur_row_number;
 }
 
 // The file stores the passes one after another, so array row r receives the
@@ -267,16 +280,27 @@ void load_interlaced_image(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
   const int32_t height = cinfo->image_height;
   for (int32_t row = 0; row < height; ++row) {
     cinfo->methods->progress_monitor(cinfo, row, height);
-    decode_indexes(cinfo, cinfo->emethods->access_big_sarray(cinfo->emethods, gif.interlaced_image,
-                                                             row, true)[0]);
+    decode_indexes(cinfo, cinfo->emethods->access_big_sarray(
+                              cinfo->emethods, gif_reader_state.interlaced_image, row, true)[0]);
   }
   ++cinfo->completed_passes;
   cinfo->methods->get_input_row = get_interlaced_row;
-  gif.cur_row_number = 0;
-  gif.pass2_offset = (height + 7) / 8;
-  gif.pass3_offset = gif.pass2_offset + (height + 3) / 8;
-  gif.pass4_offset = gif.pass3_offset + (height + 1) / 4;
+  gif_reader_state.cur_row_number = 0;
+  gif_reader_state.pass2_offset = (height + 7) / 8;
+  gif_reader_state.pass3_offset = gif_reader_state.pass2_offset + (height + 3) / 8;
+  gif_reader_state.pass4_offset = gif_reader_state.pass3_offset + (height + 1) / 4;
   get_interlaced_row(cinfo, pixel_row);
+}
+
+// A code has at least 3 bits and expands to at most a stack's worth of
+// bytes plus one, so the data left bounds the pixels it can hold: a header
+// of a few bytes claiming 32767 x 32767 fails before its picture or its
+// interlace buffer is allocated.
+void check_data_can_hold(compress_info_ptr cinfo, int32_t width, int32_t height) {
+  constexpr int64_t kMostPixelsPerByte = 8 * (kLzwTableSize + 1) / 3 + 1;
+  const int64_t left = bytes_left(cinfo->input_file);
+  if (left < 0 || int64_t{width} * height <= left * kMostPixelsPerByte) return;
+  raise_error(cinfo->emethods, left == 0 ? kPrematureEof : kPrematureEnd);
 }
 
 int read_le16(const uint8_t* p) {
@@ -285,7 +309,7 @@ int read_le16(const uint8_t* p) {
 
 void input_init(compress_info_ptr cinfo) {
   external_methods_ptr e = cinfo->emethods;
-  gif.colormap = e->alloc_small_sarray(e, kMapEntries, 3);
+  gif_reader_state.colormap = e->alloc_small_sarray(e, kMapEntries, 3);
 
   // Header: 6 bytes
   uint8_t header[6];
@@ -318,22 +342,25 @@ void input_init(compress_info_ptr cinfo) {
   read_exactly(cinfo, image, 9);
   const int32_t width = read_le16(image + 4);
   const int32_t height = read_le16(image + 6);
-  gif.is_interlaced = (image[8] & 0x40) != 0;
+  gif_reader_state.is_interlaced = (image[8] & 0x40) != 0;
   if ((image[8] & 0x80) != 0) ReadColorMap(cinfo, 2 << (image[8] & 7));
 
-  gif.input_code_size = static_cast<int16_t>(ReadByte(cinfo));
-  if (gif.input_code_size < 2 || gif.input_code_size > 11) {
-    raise_error(e, kBogusCodesize, {gif.input_code_size});
+  gif_reader_state.input_code_size = static_cast<int16_t>(ReadByte(cinfo));
+  if (gif_reader_state.input_code_size < 2 || gif_reader_state.input_code_size > 11) {
+    raise_error(e, kBogusCodesize, {gif_reader_state.input_code_size});
   }
 
-  gif.symbol_head = static_cast<uint16_t*>(e->alloc_medium(e, kLzwTableSize * sizeof(uint16_t)));
-  gif.symbol_tail = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
-  gif.symbol_stack = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
-  std::memset(gif.code_buf, 0, sizeof gif.code_buf);
+  check_data_can_hold(cinfo, width, height);
+
+  gif_reader_state.symbol_head =
+      static_cast<uint16_t*>(e->alloc_medium(e, kLzwTableSize * sizeof(uint16_t)));
+  gif_reader_state.symbol_tail = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
+  gif_reader_state.symbol_stack = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
+  std::memset(gif_reader_state.code_buf, 0, sizeof gif_reader_state.code_buf);
   InitLZWCode();
 
-  if (gif.is_interlaced) {
-    gif.interlaced_image = e->request_big_sarray(e, width, height, 1);
+  if (gif_reader_state.is_interlaced) {
+    gif_reader_state.interlaced_image = e->request_big_sarray(e, width, height, 1);
     cinfo->methods->get_input_row = load_interlaced_image;
     ++cinfo->total_passes;
   }
@@ -350,15 +377,16 @@ void input_term(compress_info_ptr /*cinfo*/) {}
 }  // namespace
 
 void jselrgif(compress_info_ptr cinfo, GifRows rows) {
-  gif = GifReaderState{};
-  gif.rows = rows;
+  gif_reader_state = GifReaderState{};
+  reset_at_run_end([] { gif_reader_state = GifReaderState{}; });
+  gif_reader_state.rows = rows;
   cinfo->methods->input_init = input_init;
   cinfo->methods->get_input_row = get_input_row;
   cinfo->methods->input_term = input_term;
 }
 
 JSAMPARRAY gif_colormap() {
-  return gif.colormap;
+  return gif_reader_state.colormap;
 }
 
 }  // namespace pv

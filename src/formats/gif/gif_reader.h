@@ -13,7 +13,7 @@ enum class GifRows { Colors, Indexes };
 void jselrgif(compress_info_ptr cinfo, GifRows rows = GifRows::Colors);
 
 // The 256-entry colour map ([0] red, [1] green, [2] blue) of the file being
-// read, valid from input_init until the run ends.
+// read, valid from input_init until the run ends; null outside a run.
 JSAMPARRAY gif_colormap();
 
 }  // namespace pv

@@ -9,6 +9,7 @@
 #include "core/file_ptr.h"
 #include "core/host.h"
 #include "jpeghost/errors.h"
+#include "jpeghost/memory.h"
 #include "jpeghost/run.h"
 #include "picture/picture.h"
 
@@ -44,77 +45,79 @@ struct GifEncoderState {
   int16_t bytesinpkt = 0;
 };
 
-GifEncoderState enc;
+GifEncoderState gif_encoder_state;
 
 FILE* out_file() {
-  return enc.dcinfo->output_file;
+  return gif_encoder_state.dcinfo->output_file;
 }
 
 void flush_packet() {
-  if (enc.bytesinpkt <= 0) return;
-  enc.packetbuf[0] = static_cast<uint8_t>(enc.bytesinpkt);
-  const auto length = static_cast<size_t>(enc.bytesinpkt + 1);
-  if (std::fwrite(enc.packetbuf, 1, length, out_file()) != length) {
-    raise_error(enc.dcinfo->emethods, kWriteError);
+  if (gif_encoder_state.bytesinpkt <= 0) return;
+  gif_encoder_state.packetbuf[0] = static_cast<uint8_t>(gif_encoder_state.bytesinpkt);
+  const auto length = static_cast<size_t>(gif_encoder_state.bytesinpkt + 1);
+  if (std::fwrite(gif_encoder_state.packetbuf, 1, length, out_file()) != length) {
+    raise_error(gif_encoder_state.dcinfo->emethods, kWriteError);
   }
-  enc.bytesinpkt = 0;
+  gif_encoder_state.bytesinpkt = 0;
 }
 
 void append_byte(uint8_t byte) {
-  enc.packetbuf[++enc.bytesinpkt] = byte;
-  if (enc.bytesinpkt >= kMaxPacket) flush_packet();
+  gif_encoder_state.packetbuf[++gif_encoder_state.bytesinpkt] = byte;
+  if (gif_encoder_state.bytesinpkt >= kMaxPacket) flush_packet();
 }
 
 void output(int code) {
-  enc.cur_accum |= static_cast<uint32_t>(code) << enc.cur_bits;
-  enc.cur_bits = static_cast<int16_t>(enc.cur_bits + enc.n_bits);
-  while (enc.cur_bits >= 8) {
-    append_byte(static_cast<uint8_t>(enc.cur_accum & 0xff));
-    enc.cur_accum >>= 8;
-    enc.cur_bits = static_cast<int16_t>(enc.cur_bits - 8);
+  gif_encoder_state.cur_accum |= static_cast<uint32_t>(code) << gif_encoder_state.cur_bits;
+  gif_encoder_state.cur_bits =
+      static_cast<int16_t>(gif_encoder_state.cur_bits + gif_encoder_state.n_bits);
+  while (gif_encoder_state.cur_bits >= 8) {
+    append_byte(static_cast<uint8_t>(gif_encoder_state.cur_accum & 0xff));
+    gif_encoder_state.cur_accum >>= 8;
+    gif_encoder_state.cur_bits = static_cast<int16_t>(gif_encoder_state.cur_bits - 8);
   }
   // Widen after the emission, where a decoder widens too.
-  if (enc.free_code > enc.maxcode) {
-    ++enc.n_bits;
-    enc.maxcode =
-        enc.n_bits == kMaxBits ? int16_t{kMaxCodes} : static_cast<int16_t>((1 << enc.n_bits) - 1);
+  if (gif_encoder_state.free_code > gif_encoder_state.maxcode) {
+    ++gif_encoder_state.n_bits;
+    gif_encoder_state.maxcode = gif_encoder_state.n_bits == kMaxBits
+                                    ? int16_t{kMaxCodes}
+                                    : static_cast<int16_t>((1 << gif_encoder_state.n_bits) - 1);
   }
 }
 
 void clear_hash() {
-  std::memset(enc.hash_code, 0, kHashSize * sizeof(int16_t));
+  std::memset(gif_encoder_state.hash_code, 0, kHashSize * sizeof(int16_t));
 }
 
 void clear_block() {
   clear_hash();
-  enc.free_code = static_cast<int16_t>(enc.ClearCode + 2);
-  output(enc.ClearCode);
-  enc.n_bits = enc.init_bits;
-  enc.maxcode = static_cast<int16_t>((1 << enc.n_bits) - 1);
+  gif_encoder_state.free_code = static_cast<int16_t>(gif_encoder_state.ClearCode + 2);
+  output(gif_encoder_state.ClearCode);
+  gif_encoder_state.n_bits = gif_encoder_state.init_bits;
+  gif_encoder_state.maxcode = static_cast<int16_t>((1 << gif_encoder_state.n_bits) - 1);
 }
 
 void compress_init(int i_bits) {
-  enc.init_bits = enc.n_bits = static_cast<int16_t>(i_bits);
-  enc.maxcode = static_cast<int16_t>((1 << enc.n_bits) - 1);
-  enc.ClearCode = static_cast<int16_t>(1 << (enc.init_bits - 1));
-  enc.EOFCode = static_cast<int16_t>(enc.ClearCode + 1);
-  enc.free_code = static_cast<int16_t>(enc.ClearCode + 2);
-  enc.first_byte = true;
-  enc.bytesinpkt = 0;
-  enc.cur_accum = 0;
-  enc.cur_bits = 0;
+  gif_encoder_state.init_bits = gif_encoder_state.n_bits = static_cast<int16_t>(i_bits);
+  gif_encoder_state.maxcode = static_cast<int16_t>((1 << gif_encoder_state.n_bits) - 1);
+  gif_encoder_state.ClearCode = static_cast<int16_t>(1 << (gif_encoder_state.init_bits - 1));
+  gif_encoder_state.EOFCode = static_cast<int16_t>(gif_encoder_state.ClearCode + 1);
+  gif_encoder_state.free_code = static_cast<int16_t>(gif_encoder_state.ClearCode + 2);
+  gif_encoder_state.first_byte = true;
+  gif_encoder_state.bytesinpkt = 0;
+  gif_encoder_state.cur_accum = 0;
+  gif_encoder_state.cur_bits = 0;
   clear_hash();
-  output(enc.ClearCode);
+  output(gif_encoder_state.ClearCode);
 }
 
 // A string not in the table: emit the code of its known prefix and add it,
 // or start a new table when all 4096 codes are in use.
 void add_string(int slot, int c) {
-  output(enc.waiting_code);
-  if (enc.free_code < kMaxCodes) {
-    enc.hash_code[slot] = enc.free_code++;
-    enc.hash_prefix[slot] = enc.waiting_code;
-    enc.hash_suffix[slot] = static_cast<uint8_t>(c);
+  output(gif_encoder_state.waiting_code);
+  if (gif_encoder_state.free_code < kMaxCodes) {
+    gif_encoder_state.hash_code[slot] = gif_encoder_state.free_code++;
+    gif_encoder_state.hash_prefix[slot] = gif_encoder_state.waiting_code;
+    gif_encoder_state.hash_suffix[slot] = static_cast<uint8_t>(c);
   } else {
     clear_block();
   }
@@ -124,15 +127,15 @@ void add_string(int slot, int c) {
 // register; the encoder's fields are touched only when a string is new.
 void compress_bytes(const JSAMPLE* bytes, int32_t count) {
   int32_t x = 0;
-  if (count > 0 && enc.first_byte) {
-    enc.waiting_code = bytes[0];
-    enc.first_byte = false;
+  if (count > 0 && gif_encoder_state.first_byte) {
+    gif_encoder_state.waiting_code = bytes[0];
+    gif_encoder_state.first_byte = false;
     x = 1;
   }
-  const int16_t* const hash_code = enc.hash_code;
-  const int16_t* const hash_prefix = enc.hash_prefix;
-  const uint8_t* const hash_suffix = enc.hash_suffix;
-  int waiting = enc.waiting_code;
+  const int16_t* const hash_code = gif_encoder_state.hash_code;
+  const int16_t* const hash_prefix = gif_encoder_state.hash_prefix;
+  const uint8_t* const hash_suffix = gif_encoder_state.hash_suffix;
+  int waiting = gif_encoder_state.waiting_code;
   for (; x < count; ++x) {
     const int c = bytes[x];
     int i = c * 16 + waiting;
@@ -158,17 +161,18 @@ void compress_bytes(const JSAMPLE* bytes, int32_t count) {
         continue;
       }
     }
-    enc.waiting_code = static_cast<int16_t>(waiting);
+    gif_encoder_state.waiting_code = static_cast<int16_t>(waiting);
     add_string(i, c);
     waiting = c;
   }
-  enc.waiting_code = static_cast<int16_t>(waiting);
+  gif_encoder_state.waiting_code = static_cast<int16_t>(waiting);
 }
 
 void compress_term() {
-  if (!enc.first_byte) output(enc.waiting_code);
-  output(enc.EOFCode);
-  if (enc.cur_bits > 0) append_byte(static_cast<uint8_t>(enc.cur_accum & 0xff));
+  if (!gif_encoder_state.first_byte) output(gif_encoder_state.waiting_code);
+  output(gif_encoder_state.EOFCode);
+  if (gif_encoder_state.cur_bits > 0)
+    append_byte(static_cast<uint8_t>(gif_encoder_state.cur_accum & 0xff));
   flush_packet();
 }
 
@@ -184,7 +188,7 @@ void put_3bytes(int val) {
 
 // `colormap` null: the grey ramp of an unquantized grey image.
 void emit_header(int num_colors, JSAMPARRAY colormap) {
-  decompress_info_ptr cinfo = enc.dcinfo;
+  decompress_info_ptr cinfo = gif_encoder_state.dcinfo;
   if (num_colors > 256) raise_error(cinfo->emethods, kTooManyColors);
   int bits_per_pixel = 1;
   while (num_colors > (1 << bits_per_pixel))
@@ -223,12 +227,15 @@ void emit_header(int num_colors, JSAMPARRAY colormap) {
 }
 
 void output_init2(decompress_info_ptr cinfo) {
-  enc = GifEncoderState{};
-  enc.dcinfo = cinfo;
+  gif_encoder_state = GifEncoderState{};
+  reset_at_run_end([] { gif_encoder_state = GifEncoderState{}; });
+  gif_encoder_state.dcinfo = cinfo;
   external_methods_ptr e = cinfo->emethods;
-  enc.hash_code = static_cast<int16_t*>(e->alloc_medium(e, kHashSize * sizeof(int16_t)));
-  enc.hash_prefix = static_cast<int16_t*>(e->alloc_medium(e, kHashSize * sizeof(int16_t)));
-  enc.hash_suffix = static_cast<uint8_t*>(e->alloc_medium(e, kHashSize));
+  gif_encoder_state.hash_code =
+      static_cast<int16_t*>(e->alloc_medium(e, kHashSize * sizeof(int16_t)));
+  gif_encoder_state.hash_prefix =
+      static_cast<int16_t*>(e->alloc_medium(e, kHashSize * sizeof(int16_t)));
+  gif_encoder_state.hash_suffix = static_cast<uint8_t*>(e->alloc_medium(e, kHashSize));
 }
 
 void output_init(decompress_info_ptr cinfo) {
@@ -308,6 +315,7 @@ void save2gif(const Picture& picture, int hFile2) {
   emit_header(256, colormap);
   put_pixel_rows2(picture);
   output_term(cinfo);
+  if (!close_stream(stream.release())) raise_error(cinfo->emethods, kWriteError);
 }
 
 }  // namespace pv

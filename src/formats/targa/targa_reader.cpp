@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/file_ptr.h"
 #include "jpeghost/errors.h"
+#include "jpeghost/memory.h"
 
 namespace pv {
 namespace {
@@ -19,7 +21,8 @@ constexpr size_t kHeaderSize = 18;
 constexpr int kMaxMapEntries = 256;
 constexpr int kMapEntryBits = 24;
 constexpr int kMaxPixelSize = 4;
-constexpr int32_t kChunkPixels = 1024;  // pixels fetched at a time for the wider depths
+constexpr int32_t kChunkPixels = 1024;
+constexpr int32_t kMaxPacketPixels = 128;  // pixels fetched at a time for the wider depths
 
 // A file cut short inside its pixels still opens: the missing part shows as
 // 255 samples, which users of truncated files have come to expect.
@@ -44,9 +47,10 @@ struct TargaReaderState {
   big_sarray_ptr whole_image = nullptr;
   int32_t current_row = 0;
   uint8_t chunk[kChunkPixels * kMaxPixelSize] = {};
+  bool warned_eof = false;
 };
 
-TargaReaderState tga;
+TargaReaderState targa_reader_state;
 
 // Header: 18 bytes, multi-byte fields little-endian.
 struct TargaHeader {
@@ -92,40 +96,51 @@ int read_byte(compress_info_ptr cinfo) {
   return c;
 }
 
+// The user is told once that the picture is incomplete; the load goes on.
+void warn_missing_bytes(compress_info_ptr cinfo) {
+  if (targa_reader_state.warned_eof) return;
+  targa_reader_state.warned_eof = true;
+  raise_trace(cinfo->emethods, 0, kPrematureEof);
+}
+
 void read_plain_pixels(compress_info_ptr cinfo, uint8_t* out, int32_t count) {
-  const size_t wanted = static_cast<size_t>(count) * static_cast<size_t>(tga.pixel_size);
+  const size_t wanted =
+      static_cast<size_t>(count) * static_cast<size_t>(targa_reader_state.pixel_size);
   const size_t got = std::fread(out, 1, wanted, cinfo->input_file);
+  if (got == wanted) return;
   std::memset(out + got, kMissingByte, wanted - got);
+  warn_missing_bytes(cinfo);
 }
 
 // Packets run on across row ends, so the counters live between calls.
 void read_rle_pixels(compress_info_ptr cinfo, uint8_t* out, int32_t count) {
-  const int size = tga.pixel_size;
+  const int size = targa_reader_state.pixel_size;
   FILE* file = cinfo->input_file;
   for (int32_t i = 0; i < count; ++i, out += size) {
-    if (tga.dup_pixel_count > 0) {
-      --tga.dup_pixel_count;
+    if (targa_reader_state.dup_pixel_count > 0) {
+      --targa_reader_state.dup_pixel_count;
     } else {
-      if (--tga.block_count < 0) {
+      if (--targa_reader_state.block_count < 0) {
         const int packet = read_byte(cinfo);
         if ((packet & 0x80) != 0) {
-          tga.dup_pixel_count = packet & 0x7F;
-          tga.block_count = 0;
+          targa_reader_state.dup_pixel_count = packet & 0x7F;
+          targa_reader_state.block_count = 0;
         } else {
-          tga.block_count = packet & 0x7F;
+          targa_reader_state.block_count = packet & 0x7F;
         }
       }
       for (int k = 0; k < size; ++k) {
         const int c = std::getc(file);
-        tga.tga_pixel[k] = c == EOF ? kMissingByte : static_cast<uint8_t>(c);
+        if (c == EOF) warn_missing_bytes(cinfo);
+        targa_reader_state.tga_pixel[k] = c == EOF ? kMissingByte : static_cast<uint8_t>(c);
       }
     }
-    std::memcpy(out, tga.tga_pixel, static_cast<size_t>(size));
+    std::memcpy(out, targa_reader_state.tga_pixel, static_cast<size_t>(size));
   }
 }
 
 void get_8bit_gray_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
-  tga.read_pixel(cinfo, pixel_row[0], cinfo->image_width);
+  targa_reader_state.read_pixel(cinfo, pixel_row[0], cinfo->image_width);
 }
 
 void get_8bit_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
@@ -133,10 +148,10 @@ void get_8bit_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
   JSAMPROW red = pixel_row[0];
   JSAMPROW green = pixel_row[1];
   JSAMPROW blue = pixel_row[2];
-  tga.read_pixel(cinfo, red, width);
-  const JSAMPLE* map_red = tga.colormap[0];
-  const JSAMPLE* map_green = tga.colormap[1];
-  const JSAMPLE* map_blue = tga.colormap[2];
+  targa_reader_state.read_pixel(cinfo, red, width);
+  const JSAMPLE* map_red = targa_reader_state.colormap[0];
+  const JSAMPLE* map_green = targa_reader_state.colormap[1];
+  const JSAMPLE* map_blue = targa_reader_state.colormap[2];
   for (int32_t x = 0; x < width; ++x) {
     const JSAMPLE index = red[x];
     red[x] = map_red[index];
@@ -149,11 +164,11 @@ void get_16bit_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
   const int32_t width = cinfo->image_width;
   for (int32_t start = 0; start < width; start += kChunkPixels) {
     const int32_t count = std::min(kChunkPixels, width - start);
-    tga.read_pixel(cinfo, tga.chunk, count);
+    targa_reader_state.read_pixel(cinfo, targa_reader_state.chunk, count);
     JSAMPROW red = pixel_row[0] + start;
     JSAMPROW green = pixel_row[1] + start;
     JSAMPROW blue = pixel_row[2] + start;
-    const uint8_t* p = tga.chunk;
+    const uint8_t* p = targa_reader_state.chunk;
     for (int32_t x = 0; x < count; ++x, p += 2) {
       const unsigned v = p[0] | unsigned{p[1]} << 8;
       red[x] = c5to8bits[(v >> 10) & 0x1F];
@@ -166,14 +181,14 @@ void get_16bit_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
 // Three bytes blue, green, red; a fourth byte, when there is one, is skipped.
 void get_24bit_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
   const int32_t width = cinfo->image_width;
-  const int size = tga.pixel_size;
+  const int size = targa_reader_state.pixel_size;
   for (int32_t start = 0; start < width; start += kChunkPixels) {
     const int32_t count = std::min(kChunkPixels, width - start);
-    tga.read_pixel(cinfo, tga.chunk, count);
+    targa_reader_state.read_pixel(cinfo, targa_reader_state.chunk, count);
     JSAMPROW red = pixel_row[0] + start;
     JSAMPROW green = pixel_row[1] + start;
     JSAMPROW blue = pixel_row[2] + start;
-    const uint8_t* p = tga.chunk;
+    const uint8_t* p = targa_reader_state.chunk;
     for (int32_t x = 0; x < count; ++x, p += size) {
       blue[x] = p[0];
       green[x] = p[1];
@@ -184,12 +199,13 @@ void get_24bit_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
 
 void get_memory_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
   external_methods_ptr e = cinfo->emethods;
-  const int32_t unit = (cinfo->image_height - tga.current_row - 1) * cinfo->input_components;
-  JSAMPARRAY source = e->access_big_sarray(e, tga.whole_image, unit, false);
+  const int32_t unit =
+      (cinfo->image_height - targa_reader_state.current_row - 1) * cinfo->input_components;
+  JSAMPARRAY source = e->access_big_sarray(e, targa_reader_state.whole_image, unit, false);
   for (int c = 0; c < cinfo->input_components; ++c) {
     std::memcpy(pixel_row[c], source[c], static_cast<size_t>(cinfo->image_width));
   }
-  ++tga.current_row;
+  ++targa_reader_state.current_row;
 }
 
 // A bottom-up file holds the top row last: read it all on the first call.
@@ -198,13 +214,30 @@ void preload_image(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
   const int32_t height = cinfo->image_height;
   for (int32_t row = 0; row < height; ++row) {
     cinfo->methods->progress_monitor(cinfo, row, height);
-    tga.get_pixel_row(
-        cinfo, e->access_big_sarray(e, tga.whole_image, row * cinfo->input_components, true));
+    targa_reader_state.get_pixel_row(cinfo,
+                                     e->access_big_sarray(e, targa_reader_state.whole_image,
+                                                          row * cinfo->input_components, true));
   }
   ++cinfo->completed_passes;
   cinfo->methods->get_input_row = get_memory_row;
-  tga.current_row = 0;
+  targa_reader_state.current_row = 0;
   get_memory_row(cinfo, pixel_row);
+}
+
+// The file's size bounds what it can hold. A plain file must hold at least
+// one row; a run-length file at least the packet headers that cover the
+// image, each packet at most 128 pixels, so a header of a few bytes cannot
+// make the preload take gigabytes before the file runs out.
+void check_file_holds_image(compress_info_ptr cinfo, int32_t width, int32_t height, bool rle) {
+  const int64_t left = bytes_left(cinfo->input_file);
+  if (left < 0) return;
+  const int64_t pixel_size = targa_reader_state.pixel_size;
+  int64_t needed = height > 0 ? int64_t{width} * pixel_size : 0;
+  if (rle) {
+    const int64_t packets = (int64_t{width} * height + kMaxPacketPixels - 1) / kMaxPacketPixels;
+    needed = packets == 0 ? 0 : (packets - 1) * (1 + pixel_size) + 1;
+  }
+  if (left < needed) raise_error(cinfo->emethods, kPrematureEof);
 }
 
 void skip_id_field(compress_info_ptr cinfo, int length) {
@@ -222,11 +255,11 @@ void read_colormap(compress_info_ptr cinfo, const TargaHeader& h) {
   external_methods_ptr e = cinfo->emethods;
   if (h.map_length > kMaxMapEntries || h.first_map_entry != 0) raise_error(e, kColormapTooLarge);
   if (h.map_entry_size != kMapEntryBits) raise_error(e, kBadColormapFormat);
-  tga.colormap = allocate_colormap(e);
+  targa_reader_state.colormap = allocate_colormap(e);
   for (int i = 0; i < h.map_length; ++i) {
-    tga.colormap[2][i] = static_cast<JSAMPLE>(read_byte(cinfo));
-    tga.colormap[1][i] = static_cast<JSAMPLE>(read_byte(cinfo));
-    tga.colormap[0][i] = static_cast<JSAMPLE>(read_byte(cinfo));
+    targa_reader_state.colormap[2][i] = static_cast<JSAMPLE>(read_byte(cinfo));
+    targa_reader_state.colormap[1][i] = static_cast<JSAMPLE>(read_byte(cinfo));
+    targa_reader_state.colormap[0][i] = static_cast<JSAMPLE>(read_byte(cinfo));
   }
 }
 
@@ -235,51 +268,53 @@ void input_init(compress_info_ptr cinfo) {
   const TargaHeader h = read_header(cinfo);
 
   const int depth = h.pixel_depth == 15 ? 16 : h.pixel_depth;
-  tga.pixel_size = depth / 8;
+  targa_reader_state.pixel_size = depth / 8;
   const bool bottom_up = (h.descriptor & 0x20) == 0;
   const bool interleaved = (h.descriptor & 0xC0) != 0;
-  if (h.map_type > 1 || tga.pixel_size < 1 || tga.pixel_size > kMaxPixelSize || depth % 8 != 0 ||
-      interleaved) {
+  if (h.map_type > 1 || targa_reader_state.pixel_size < 1 ||
+      targa_reader_state.pixel_size > kMaxPixelSize || depth % 8 != 0 || interleaved) {
     raise_error(e, kBadTarga);
   }
 
   int image_type = h.image_type;
   if (image_type > 8) {
-    tga.read_pixel = read_rle_pixels;
-    tga.block_count = 0;
-    tga.dup_pixel_count = 0;
+    targa_reader_state.read_pixel = read_rle_pixels;
+    targa_reader_state.block_count = 0;
+    targa_reader_state.dup_pixel_count = 0;
     image_type -= 8;
   } else {
-    tga.read_pixel = read_plain_pixels;
+    targa_reader_state.read_pixel = read_plain_pixels;
   }
 
   int16_t components = 3;
   COLOR_SPACE color_space = CS_RGB;
   switch (image_type) {
     case 1:
-      if (tga.pixel_size != 1 || h.map_type != 1) raise_error(e, kBadTarga);
-      tga.get_pixel_row = get_8bit_row;
+      if (targa_reader_state.pixel_size != 1 || h.map_type != 1) raise_error(e, kBadTarga);
+      targa_reader_state.get_pixel_row = get_8bit_row;
       break;
     case 2:
-      if (tga.pixel_size == 1) raise_error(e, kBadTarga);
-      tga.get_pixel_row = tga.pixel_size == 2 ? get_16bit_row : get_24bit_row;
+      if (targa_reader_state.pixel_size == 1) raise_error(e, kBadTarga);
+      targa_reader_state.get_pixel_row =
+          targa_reader_state.pixel_size == 2 ? get_16bit_row : get_24bit_row;
       break;
     case 3:
       components = 1;
       color_space = CS_GRAYSCALE;
-      if (tga.pixel_size != 1) raise_error(e, kBadTarga);
-      tga.get_pixel_row = get_8bit_gray_row;
+      if (targa_reader_state.pixel_size != 1) raise_error(e, kBadTarga);
+      targa_reader_state.get_pixel_row = get_8bit_gray_row;
       break;
     default:
       raise_error(e, kBadTarga);
   }
 
   if (bottom_up) {
-    tga.whole_image = e->request_big_sarray(e, h.width, h.height * components, components);
+    targa_reader_state.whole_image =
+        e->request_big_sarray(e, h.width, h.height * components, components);
     cinfo->methods->get_input_row = preload_image;
     ++cinfo->total_passes;
   } else {
-    cinfo->methods->get_input_row = tga.get_pixel_row;
+    cinfo->methods->get_input_row = targa_reader_state.get_pixel_row;
   }
 
   skip_id_field(cinfo, h.id_length);
@@ -288,6 +323,7 @@ void input_init(compress_info_ptr cinfo) {
   } else if (h.map_type == 1) {
     raise_error(e, kBadTarga);
   }
+  check_file_holds_image(cinfo, h.width, h.height, h.image_type > 8);
 
   cinfo->input_components = components;
   cinfo->in_color_space = color_space;
@@ -301,7 +337,8 @@ void input_term(compress_info_ptr /*cinfo*/) {}
 }  // namespace
 
 void jselrtarga(compress_info_ptr cinfo) {
-  tga = TargaReaderState{};
+  targa_reader_state = TargaReaderState{};
+  reset_at_run_end([] { targa_reader_state = TargaReaderState{}; });
   cinfo->methods->input_init = input_init;
   cinfo->methods->input_term = input_term;
 }

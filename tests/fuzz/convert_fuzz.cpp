@@ -1,0 +1,39 @@
+// Loads arbitrary bytes as a JPEG, GIF or Targa file, as the first byte
+// chooses, and saves the picture in every format: the display writer, the
+// quantizer, the pipeline and every writer see what the readers let through.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "io/picture_io.h"
+#include "jpeghost/errors.h"
+#include "picture/picture.h"
+#include "scratch.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  static const char kFormats[] = {'j', 'g', 't'};
+  const char format = kFormats[data[0] % 3];
+  const bool preview = (data[0] & 0x80) != 0;
+  const std::string input = pv::fuzz::as_file(data + 2, size - 2);
+  if (pv::fuzz::declared_pixels(format, input) > pv::fuzz::kMaxPixels) return 0;
+  pv::fuzz::apply_settings(data[1]);
+  pv::options().Quality = static_cast<int16_t>((data[0] >> 2) % 101);
+  try {
+    pv::load_picture(format, input, preview, nullptr);
+  } catch (const pv::FatalError&) {
+    pv::FreeAllocated(pv::current_picture());
+    return 0;
+  }
+  const std::string output = pv::fuzz::scratch_dir() + "/out";
+  for (char out : {'j', 'b', 'o', 'g', 't'}) {
+    const int handle = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (handle < 0) std::abort();
+    try {
+      pv::save_picture(out, handle, output);
+    } catch (const pv::FatalError&) {
+    }
+  }
+  pv::FreeAllocated(pv::current_picture());
+  return 0;
+}
