@@ -1,15 +1,17 @@
 #include "batch/batch_convert.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 
 #include "batch/name_list.h"
-#include "batch/target_file.h"
 #include "core/file_ptr.h"
 #include "core/host.h"
 #include "core/options.h"
 #include "formats/gif/gif_reader.h"
 #include "formats/targa/targa_reader.h"
+#include "io/output_file.h"
 #include "jpeghost/errors.h"
 #include "jpeghost/run.h"
 #include "picture/progress.h"
@@ -72,17 +74,23 @@ void compress_one(const std::string& fname) {
   FilePtr source(std::fopen(fname.c_str(), "rb"));
   if (!source) raise_with_name(cinfo->emethods, kCannotRead, fname);
   cinfo->input_file = source.get();
-  TargetFile output(target);
-  if (output.stream() == nullptr) {
+  // An older file of the target's name is replaced only by a complete one.
+  OutputFile output(target);
+  const int handle = output.open();
+  FilePtr stream(handle < 0 ? nullptr : fdopen(handle, "wb"));
+  if (!stream) {
+    if (handle >= 0) close(handle);
     source.reset();
     raise_with_name(cinfo->emethods, kCannotWrite, target);
   }
-  cinfo->output_file = output.stream();
+  cinfo->output_file = stream.get();
 
   const Options& o = options();
-  jpeg_compress(cinfo, output.stream(), o.Quality, o.Optim != 0);
+  jpeg_compress(cinfo, stream.get(), o.Quality, o.Optim != 0);
   source.reset();
-  if (!output.commit()) raise_with_name(cinfo->emethods, kCannotWrite, target);
+  if (!close_stream(stream.release()) || !output.commit()) {
+    raise_with_name(cinfo->emethods, kCannotWrite, target);
+  }
 }
 
 void compress_files() {

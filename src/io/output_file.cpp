@@ -15,6 +15,8 @@ namespace pv {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
+// Room for the dot and the random suffix in any name the directory takes.
+constexpr size_t kMaxTempLeaf = 200;
 
 std::string directory_of(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -61,7 +63,8 @@ int OutputFile::open() {
     return ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   }
   target_ = resolved(path_);
-  std::string pattern = directory_of(target_) + "/." + leaf_of(target_) + ".XXXXXX";
+  std::string pattern =
+      directory_of(target_) + "/." + leaf_of(target_).substr(0, kMaxTempLeaf) + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int temp = mkostemp(name.data(), O_CLOEXEC);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/removal_on_signal.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/session.h"
 #include "shell/main_window.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
+  // Ended by a signal, a run still takes its temporary files with it.
+  pv::install_signal_cleanup();
   pv::win::Session session(backend);
   pv::shell::MainWindow window(session);
   if (argc == 2) window.open_file(argv[1]);

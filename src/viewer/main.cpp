@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/removal_on_signal.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/session.h"
 #include "viewer/viewer_window.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
+  // Ended by a signal, a run still takes its temporary files with it.
+  pv::install_signal_cleanup();
   pv::win::Session session(backend);
   pv::viewer::ViewerWindow window(session);
   if (argc == 2) window.open_file(argv[1]);

@@ -129,7 +129,10 @@ class BatchTest(unittest.TestCase):
                 deadline = time.monotonic() + 20
                 writing = False
                 while time.monotonic() < deadline and not writing:
-                    writing = any(n.startswith(".") for n in os.listdir(self.dir))
+                    # A new target is written under its own name, a replacement
+                    # under a hidden one.
+                    writing = any(n.startswith(".") or n.endswith(".jpg")
+                                  for n in os.listdir(self.dir))
                     time.sleep(0.002)
                 self.assertTrue(writing, "no worker started writing")
                 # As Ctrl-C does: the signal reaches the whole process group.
