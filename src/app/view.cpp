@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/options.h"
 #include "platform/win_api.h"
 
 namespace pv::app {
@@ -288,6 +289,25 @@ LRESULT on_scroll(HWND hwnd, UINT message, WPARAM code, LPARAM lParam, View& vie
   }
   if (horizontal) set_win_offset(view, picture, view.nHscrollPos, view.nVscrollPos);
   return 0;
+}
+
+std::optional<LRESULT> on_view_message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                                       View& view, const Picture& picture) {
+  switch (message) {
+    case WM_PAINT:
+      return on_paint(hwnd, view, picture, display().nColors);
+    case WM_QUERYNEWPALETTE:
+      return on_query_new_palette(hwnd, picture);
+    case WM_PALETTECHANGED:
+      return on_palette_changed(hwnd, wParam, picture);
+    case WM_SIZE:
+      return on_size(hwnd, wParam, lParam, view, picture, options().AutoResize);
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      return on_scroll(hwnd, message, wParam, lParam, view, picture);
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace pv::app

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/dib.h"
@@ -50,5 +51,10 @@ win::LRESULT on_size(win::HWND hwnd, win::WPARAM kind, win::LPARAM size, View& v
                      const Picture& picture, int16_t AutoResize);
 win::LRESULT on_scroll(win::HWND hwnd, win::UINT message, win::WPARAM code, win::LPARAM lParam,
                        View& view, const Picture& picture);
+
+// Those six messages as both programs answer them, with the display's colours
+// and the Auto-resize option; empty for any other message.
+std::optional<win::LRESULT> on_view_message(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                            win::LPARAM lParam, View& view, const Picture& picture);
 
 }  // namespace pv::app

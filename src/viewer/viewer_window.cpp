@@ -61,22 +61,14 @@ int ViewerWindow::run() {
 }
 
 LRESULT ViewerWindow::WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  Picture& picture = current_picture();
+  if (const auto answer =
+          app::on_view_message(hwnd, message, wParam, lParam, view_, current_picture())) {
+    return *answer;
+  }
   switch (message) {
     case WM_CREATE:
       on_create(hwnd, *reinterpret_cast<const CREATESTRUCT*>(lParam));
       return 0;
-    case WM_PAINT:
-      return app::on_paint(hwnd, view_, picture, display().nColors);
-    case WM_QUERYNEWPALETTE:
-      return app::on_query_new_palette(hwnd, picture);
-    case WM_PALETTECHANGED:
-      return app::on_palette_changed(hwnd, wParam, picture);
-    case WM_SIZE:
-      return app::on_size(hwnd, wParam, lParam, view_, picture, options().AutoResize);
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-      return app::on_scroll(hwnd, message, wParam, lParam, view_, picture);
     case WM_COMMAND:
       on_command(static_cast<UINT>(wParam));
       return 0;
