@@ -12,11 +12,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  static const char kFormats[] = {'j', 'g', 't'};
-  const char format = kFormats[data[0] % 3];
+  using pv::PictureFormat;
+  static const PictureFormat kFormats[] = {PictureFormat::Jpeg, PictureFormat::Gif,
+                                           PictureFormat::Targa};
+  const PictureFormat format = kFormats[data[0] % 3];
   const bool preview = (data[0] & 0x80) != 0;
   const std::string input = pv::fuzz::as_file(data + 2, size - 2);
-  if (pv::fuzz::declared_pixels(format, input) > pv::fuzz::kMaxPixels) return 0;
+  if (pv::fuzz::declared_pixels(pv::letter_of(format), input) > pv::fuzz::kMaxPixels) return 0;
   pv::fuzz::apply_settings(data[1]);
   pv::options().Quality = static_cast<int16_t>((data[0] >> 2) % 101);
   try {
@@ -26,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const std::string output = pv::fuzz::scratch_dir() + "/out";
-  for (char out : {'j', 'b', 'o', 'g', 't'}) {
+  for (PictureFormat out : {PictureFormat::Jpeg, PictureFormat::WindowsBmp, PictureFormat::Os2Bmp,
+                            PictureFormat::Gif, PictureFormat::Targa}) {
     const int handle = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (handle < 0) std::abort();
     try {
