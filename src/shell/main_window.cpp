@@ -36,36 +36,21 @@ MainWindow::MainWindow(Session& session, int nCmdShow) : session_(session) {
   add_resources(session.resources());
   plug_edit_commands(*this);
 
-  WNDCLASS window_class;
-  window_class.style = CS_HREDRAW | CS_VREDRAW;
-  window_class.lpfnWndProc = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return WNDPROC(hwnd, message, wParam, lParam);
-  };
-  window_class.hCursor = LoadCursor(HINSTANCE{}, IDC_ARROW);
-  window_class.hbrBackground = GetStockObject(BLACK_BRUSH);
-  window_class.lpszMenuName = "picvane";
-  window_class.lpszClassName = szAppName;
-  RegisterClass(window_class);
-  CreateWindow(szAppName, "Picvane", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-               view_.cxClient, view_.cyClient, HWND{}, HMENU{}, session.instance(), nullptr);
-  ShowWindow(state_.hMainWnd, nCmdShow);
-  UpdateWindow(state_.hMainWnd);
+  app::create_main_window(
+      session.instance(),
+      [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        return WNDPROC(hwnd, message, wParam, lParam);
+      },
+      view_, nCmdShow);
 }
 
 MainWindow::~MainWindow() {
-  if (IsWindow(state_.hMainWnd) != 0) DestroyWindow(state_.hMainWnd);
-  // The class's procedure points at this object.
-  UnregisterClass(szAppName, session_.instance());
+  app::destroy_main_window(state_.hMainWnd, session_.instance());
   set_host(nullptr);
 }
 
 int MainWindow::run() {
-  MSG msg;
-  while (GetMessage(&msg, HWND{}, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  return static_cast<int>(msg.wParam);
+  return app::run_message_loop();
 }
 
 void MainWindow::plug_command(UINT id, CommandHandler handler) {

@@ -17,8 +17,6 @@
 
 namespace pv::shell {
 
-inline constexpr const char* szAppName = "Picvane v1.00";
-
 // The main window's own variables; the current name is in the dialogs'
 // buffers (FileDialogState::FileName), the options in pv::options(), the
 // slide show's and batch's flags with the name list in pv::batch().

@@ -28,36 +28,21 @@ ViewerWindow::ViewerWindow(Session& session, int nCmdShow) {
   FreeAllocated(current_picture());
   add_resources(session.resources());
 
-  WNDCLASS window_class;
-  window_class.style = CS_HREDRAW | CS_VREDRAW;
-  window_class.lpfnWndProc = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return WNDPROC(hwnd, message, wParam, lParam);
-  };
-  window_class.hCursor = LoadCursor(HINSTANCE{}, IDC_ARROW);
-  window_class.hbrBackground = GetStockObject(BLACK_BRUSH);
-  window_class.lpszMenuName = "picvane";
-  window_class.lpszClassName = szAppName;
-  RegisterClass(window_class);
-  CreateWindow(szAppName, "Picvane", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-               view_.cxClient, view_.cyClient, HWND{}, HMENU{}, session.instance(), nullptr);
-  ShowWindow(hMainWnd, nCmdShow);
-  UpdateWindow(hMainWnd);
+  app::create_main_window(
+      session.instance(),
+      [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        return WNDPROC(hwnd, message, wParam, lParam);
+      },
+      view_, nCmdShow);
 }
 
 ViewerWindow::~ViewerWindow() {
-  if (IsWindow(hMainWnd) != 0) DestroyWindow(hMainWnd);
-  // The class's procedure points at this object.
-  UnregisterClass(szAppName, HINSTANCE{});
+  app::destroy_main_window(hMainWnd, HINSTANCE{});
   set_host(nullptr);
 }
 
 int ViewerWindow::run() {
-  MSG msg;
-  while (GetMessage(&msg, HWND{}, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-  }
-  return static_cast<int>(msg.wParam);
+  return app::run_message_loop();
 }
 
 LRESULT ViewerWindow::WNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -15,8 +15,6 @@
 
 namespace pv::viewer {
 
-inline constexpr const char* szAppName = "Picvane v1.00";
-
 class ViewerWindow {
  public:
   // Registers the class, creates the window (start-up work, options file)
