@@ -6,7 +6,8 @@
 # Targets: gif_reader targa_reader jpeg_decode convert (default: all).
 # Corpora grow in build-fuzz/corpus-TARGET from run to run, seeded with the
 # files of tests/data and the kept bad inputs; build-fuzz/executions-TARGET
-# adds up the executions of every run, and the totals are printed at the end.
+# adds up the executions of every run, also of one ended early by SIGINT
+# (exit status 72), and the totals are printed at the end.
 # Crashing and slow inputs land in build-fuzz/crashes-TARGET; keep each one
 # under tests/data/FORMAT/malformed/ so the tests replay it.
 set -euo pipefail
@@ -66,9 +67,15 @@ for target in "${targets[@]}"; do
   log=build-fuzz/log-$target
   # Anything slower than a second under the sanitizers is reported as slow.
   nice -n 19 ./build-fuzz/tests/fuzz/fuzz_"$target" "$corpus" -max_total_time="$seconds" \
-    -rss_limit_mb=2048 -timeout=10 -report_slow_units=1 -max_len=16384 \
-    -artifact_prefix="$crashes/" 2>"$log" || echo "$target: stopped on a finding, see $log"
-  runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)
+    -rss_limit_mb=2048 -timeout=10 -report_slow_units=1 -max_len=16384 -print_final_stats=1 \
+    -artifact_prefix="$crashes/" 2>"$log" || status=$?
+  case ${status:-0} in
+    0) ;;
+    72) echo "$target: interrupted" ;;
+    *) echo "$target: stopped on a finding, see $log" ;;
+  esac
+  unset status
+  runs=$(sed -n 's/^stat::number_of_executed_units: \([0-9]*\)$/\1/p' "$log" | tail -1)
   echo "${runs:-0}" >>build-fuzz/executions-"$target"
   grep -h "Slowest unit" "$log" || true
 done

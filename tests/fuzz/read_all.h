@@ -11,9 +11,9 @@
 namespace pv::fuzz {
 
 // Larger images are valid but only slow the search down: corrupt LZW data
-// expands to 4096 pixels a code, and a million pixels take a second under
-// the sanitizers.
-constexpr int64_t kMaxPixels = int64_t{1} << 18;
+// expands to 4096 pixels a code, and every pixel passes the coverage
+// tracing of each comparison. Size-dependent paths have their own tests.
+constexpr int64_t kMaxPixels = int64_t{1} << 14;
 
 template <typename Select>
 void read_all(const uint8_t* data, size_t size, Select select) {
