@@ -36,9 +36,9 @@ struct QuantizerState {
   FSERROR* evenrowerrs[kMaxComponents] = {};
   FSERROR* oddrowerrs[kMaxComponents] = {};
   bool on_odd_row = false;
-  // By rounded sample - kDitherLow: the index share and the error left over.
-  JSAMPLE* dither_index[kMaxComponents] = {};
-  FSERROR* dither_error[kMaxComponents] = {};
+  // By rounded sample - kDitherLow: the index share in the low byte, the
+  // error left over above it, so one look-up gives both.
+  int32_t* dither_entry[kMaxComponents] = {};
 };
 
 QuantizerState quantizer_state;
@@ -123,16 +123,14 @@ void color_quant_init(decompress_info_ptr dinfo) {
       quantizer_state.oddrowerrs[c] =
           static_cast<FSERROR*>(e->alloc_medium(e, entries * sizeof(FSERROR)));
       std::memset(quantizer_state.evenrowerrs[c], 0, entries * sizeof(FSERROR));
-      quantizer_state.dither_index[c] = static_cast<JSAMPLE*>(e->alloc_small(e, kDitherEntries));
-      quantizer_state.dither_error[c] =
-          static_cast<FSERROR*>(e->alloc_small(e, kDitherEntries * sizeof(FSERROR)));
+      quantizer_state.dither_entry[c] =
+          static_cast<int32_t*>(e->alloc_small(e, kDitherEntries * sizeof(int32_t)));
       for (int i = 0; i < kDitherEntries; ++i) {
         const int v = std::clamp(i + kDitherLow, 0, 255);
         const JSAMPLE share = quantizer_state.colorindex[c][v];
         // The map is a grid: this component's value depends on its share only.
-        quantizer_state.dither_index[c][i] = share;
-        quantizer_state.dither_error[c][i] =
-            static_cast<FSERROR>(v - quantizer_state.colormap[c][share]);
+        const int error = v - quantizer_state.colormap[c][share];
+        quantizer_state.dither_entry[c][i] = static_cast<int32_t>(error * 256 + share);
       }
     }
     quantizer_state.on_odd_row = false;
@@ -188,8 +186,7 @@ void color_quantize_dither(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE i
       const JSAMPLE* in =
           quantizer_state.input_buffer[c] + (quantizer_state.on_odd_row ? width - 1 : 0);
       JSAMPROW out_px = out + (quantizer_state.on_odd_row ? width - 1 : 0);
-      const JSAMPLE* index = quantizer_state.dither_index[c] - kDitherLow;
-      const FSERROR* error = quantizer_state.dither_error[c] - kDitherLow;
+      const int32_t* entry = quantizer_state.dither_entry[c] - kDitherLow;
       // this_errs[k + 1] holds the share from the row above for the k-th
       // pixel in scan order; the row below finds its shares in next_errs
       // at W - k, reversed, because it is scanned the other way.
@@ -205,8 +202,8 @@ void color_quantize_dither(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE i
       for (int32_t k = 0; k < width; ++k) {
         const int sum = 16 * *in + *this_err++ + ahead;
         const int rounded = (sum + 8) >> 4;
-        *out_px = static_cast<JSAMPLE>(*out_px + index[rounded]);
-        const int err = error[rounded];
+        *out_px = static_cast<JSAMPLE>(*out_px + (entry[rounded] & 0xff));
+        const int err = entry[rounded] >> 8;
         *next_err-- = static_cast<FSERROR>(below_prev + 3 * err);
         below_prev = below + 5 * err;
         below = err;
@@ -217,6 +214,60 @@ void color_quantize_dither(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE i
       *next_err = static_cast<FSERROR>(below_prev);
     }
     quantizer_state.on_odd_row = !quantizer_state.on_odd_row;
+  }
+}
+
+// One component's error chain through a row, one pixel at a time.
+struct DitherChain {
+  const JSAMPLE* in;
+  const FSERROR* this_err;
+  FSERROR* next_err;
+  const int32_t* entry;
+  int below_prev = 0;
+  int below = 0;
+
+  // Returns the index share of the next pixel in scan order.
+  int step(int direction) {
+    const int sum = 16 * *in + *this_err++ + 7 * below;
+    const int32_t found = entry[(sum + 8) >> 4];
+    const int err = found >> 8;
+    *next_err-- = static_cast<FSERROR>(below_prev + 3 * err);
+    below_prev = below + 5 * err;
+    below = err;
+    in += direction;
+    return found & 0xff;
+  }
+};
+
+// The three error chains are independent, so running them side by side lets
+// each one's latency hide behind the others'. Same results as one by one.
+void color_quantize3_dither(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE input_data,
+                            JSAMPARRAY output_data) {
+  const int32_t width = dinfo->image_width;
+  for (int row = 0; row < num_rows; ++row) {
+    do_color_conversion(dinfo, input_data, row);
+    const bool odd = quantizer_state.on_odd_row;
+    const int step = odd ? -1 : 1;
+    const int32_t start = odd ? width - 1 : 0;
+    DitherChain chains[3];
+    for (int c = 0; c < 3; ++c) {
+      chains[c] = DitherChain{
+          quantizer_state.input_buffer[c] + start,
+          (odd ? quantizer_state.oddrowerrs[c] : quantizer_state.evenrowerrs[c]) + 1,
+          (odd ? quantizer_state.evenrowerrs[c] : quantizer_state.oddrowerrs[c]) + width + 1,
+          quantizer_state.dither_entry[c] - kDitherLow};
+    }
+    JSAMPROW out_px = output_data[row] + start;
+    for (int32_t k = 0; k < width; ++k) {
+      const int share0 = chains[0].step(step);
+      const int share1 = chains[1].step(step);
+      const int share2 = chains[2].step(step);
+      *out_px = static_cast<JSAMPLE>(share0 + share1 + share2);
+      out_px += step;
+    }
+    for (DitherChain& chain : chains)
+      *chain.next_err = static_cast<FSERROR>(chain.below_prev);
+    quantizer_state.on_odd_row = !odd;
   }
 }
 
@@ -303,7 +354,8 @@ void jsel1quantize(decompress_info_ptr dinfo) {
   dinfo->methods->color_quant_doit = color_quant_doit;
   dinfo->methods->color_quant_term = color_quant_term;
   if (dinfo->use_dithering != 0) {
-    dinfo->methods->color_quantize = color_quantize_dither;
+    dinfo->methods->color_quantize =
+        dinfo->color_out_comps == 3 ? color_quantize3_dither : color_quantize_dither;
   } else if (dinfo->color_out_comps == 3) {
     dinfo->methods->color_quantize = color_quantize3;
   } else {

@@ -226,16 +226,23 @@ std::vector<uint8_t> reference_dither(const std::vector<uint8_t>& pixels, int32_
 }
 
 TEST(QuantizerTest, DitheringIsSerpentineFloydSteinberg) {
-  std::mt19937 random(21);
-  const int32_t width = 37;
-  const int rows = 11;
-  std::vector<uint8_t> pixels(size_t(width * rows * 3));
-  for (auto& p : pixels)
-    p = static_cast<uint8_t>(random());
-  const int levels[3] = {2, 4, 2};
-  QuantizerRun q(16, true, width);
-  q.d->methods->color_quant_init(q.d);
-  EXPECT_EQ(q.quantize(pixels, rows, 3), reference_dither(pixels, width, rows, levels));
+  struct Case {
+    int colors;
+    int levels[3];
+    int32_t width;
+  };
+  for (const Case& test :
+       {Case{16, {2, 4, 2}, 37}, Case{256, {8, 8, 4}, 64}, Case{256, {8, 8, 4}, 1}}) {
+    SCOPED_TRACE(test.colors);
+    std::mt19937 random(21);
+    const int rows = 11;
+    std::vector<uint8_t> pixels(size_t(test.width * rows * 3));
+    for (auto& p : pixels)
+      p = static_cast<uint8_t>(random());
+    QuantizerRun q(test.colors, true, test.width);
+    q.d->methods->color_quant_init(q.d);
+    EXPECT_EQ(q.quantize(pixels, rows, 3), reference_dither(pixels, test.width, rows, test.levels));
+  }
 }
 
 TEST(QuantizerTest, TwoPassEntryPointsAreRefused) {
