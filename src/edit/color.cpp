@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -159,25 +160,64 @@ struct BalanceTables {
   std::array<std::array<uint8_t, 256>, 3> levels;
 };
 
+// k / 255.0 for every level, as rgb2hsv forms it.
+struct UnitLevels {
+  UnitLevels() {
+    for (int k = 0; k < 256; ++k)
+      unit[k] = k / 255.0;
+  }
+  double unit[256];
+};
+
+const double* unit_levels() {
+  static const UnitLevels levels;
+  return levels.unit;
+}
+
+// rgb2hsv's hue of a colour that is not grey, bit for bit: of its three
+// quotients one is 0 (the largest) and one exactly 1 (the smallest), since
+// max - min is the very difference.
+double hue_of(int r, int g, int b, int largest, int smallest) {
+  const double* unit = unit_levels();
+  const double max = unit[largest];
+  const double del = max - unit[smallest];
+  double h;
+  if (r == largest) {
+    h = b == smallest ? 1 - (max - unit[g]) / del : (max - unit[b]) / del - 1;
+  } else if (g == largest) {
+    h = b == smallest ? 2 + (max - unit[r]) / del - 1 : 2 + 1.0 - (max - unit[b]) / del;
+  } else {
+    h = r == smallest ? 4 + (max - unit[g]) / del - 1 : 4 + 1.0 - (max - unit[r]) / del;
+  }
+  h = h * 60;
+  if (h < 0) h += 360;
+  return h;
+}
+
+// A colour as three bytes blue, green, red, and as one number.
+uint32_t colour_key(const uint8_t* group) {
+  return uint32_t{group[0]} | uint32_t{group[1]} << 8 | uint32_t{group[2]} << 16;
+}
+
 // The HSV adjustment with everything that depends on fewer than all three
 // components worked out once per application: value by the largest
-// component, saturation and difference by the largest and smallest. What is
-// left per pixel is the hue, computed with the very operations of rgb2hsv,
-// the shift and hsv2rgb, so the result is theirs bit for bit.
+// component, saturation by the largest and smallest. What is left per colour
+// is the hue, computed with the very operations of rgb2hsv, the shift and
+// hsv2rgb, so the result is theirs bit for bit.
 class HsvTables {
  public:
   explicit HsvTables(const ColorOffsets& offsets) : hue_shift_(offsets.comp[0]), pairs_(256 * 256) {
+    const double* unit = unit_levels();
     for (int k = 0; k < 256; ++k) {
-      unit_[k] = k / 255.0;
-      value_[k] = clamp_unit(unit_[k] + offsets.comp[2] / 100.0);
+      value_[k] = clamp_unit(unit[k] + offsets.comp[2] / 100.0);
       value_level_[k] = static_cast<uint8_t>(to_level(value_[k]));
     }
     const double saturation_shift = offsets.comp[1] / 100.0;
     for (int largest = 1; largest < 256; ++largest) {
       for (int smallest = 0; smallest < largest; ++smallest) {
         Pair& pair = pairs_[largest << 8 | smallest];
-        pair.del = unit_[largest] - unit_[smallest];
-        pair.s = clamp_unit(pair.del / unit_[largest] + saturation_shift);
+        const double del = unit[largest] - unit[smallest];
+        pair.s = clamp_unit(del / unit[largest] + saturation_shift);
         pair.p_level = static_cast<uint8_t>(to_level(value_[largest] * (1 - pair.s)));
       }
     }
@@ -188,7 +228,7 @@ class HsvTables {
   void run(const uint8_t* from, uint8_t* to, size_t groups) const {
     std::vector<uint64_t> recent(kRecentEntries, 0);
     for (size_t n = 0; n < groups; ++n, from += 3, to += 3) {
-      const uint32_t colour = uint32_t{from[0]} | uint32_t{from[1]} << 8 | uint32_t{from[2]} << 16;
+      const uint32_t colour = colour_key(from);
       uint64_t& slot = recent[(colour * 0x9E3779B1u) >> (32 - kRecentBits)];
       if (slot >> 32 == colour + 1) {
         const auto result = static_cast<uint32_t>(slot);
@@ -197,9 +237,30 @@ class HsvTables {
         to[2] = static_cast<uint8_t>(result >> 16);
         continue;
       }
-      pixel(from[2], from[1], from[0], to);
-      slot = uint64_t{colour + 1} << 32 | to[0] | uint32_t{to[1]} << 8 | uint32_t{to[2]} << 16;
+      const int r = from[2];
+      const int g = from[1];
+      const int b = from[0];
+      const int largest = std::max(r, std::max(g, b));
+      const int smallest = std::min(r, std::min(g, b));
+      const uint32_t result = largest == smallest
+                                  ? grey(largest)
+                                  : adjusted(hue_of(r, g, b, largest, smallest), largest, smallest);
+      to[0] = static_cast<uint8_t>(result);
+      to[1] = static_cast<uint8_t>(result >> 8);
+      to[2] = static_cast<uint8_t>(result >> 16);
+      slot = uint64_t{colour + 1} << 32 | result;
     }
+  }
+
+  // The adjusted colour of `key` (as colour_key forms it) whose hue is `hue`,
+  // -1 for a grey.
+  uint32_t adjusted(uint32_t key, double hue) const {
+    const int r = static_cast<int>(key >> 16);
+    const int g = static_cast<int>(key >> 8 & 0xff);
+    const int b = static_cast<int>(key & 0xff);
+    const int largest = std::max(r, std::max(g, b));
+    if (hue == -1) return grey(largest);
+    return adjusted(hue, largest, std::min(r, std::min(g, b)));
   }
 
  private:
@@ -211,40 +272,26 @@ class HsvTables {
     return static_cast<uint8_t>(static_cast<int>(component * 255 + 0.5));
   }
 
+  static uint32_t packed(uint8_t red, uint8_t green, uint8_t blue) {
+    return uint32_t{blue} | uint32_t{green} << 8 | uint32_t{red} << 16;
+  }
+
   struct Pair {
-    double del;  // largest - smallest, as rgb2hsv forms it
-    double s;    // adjusted saturation
+    double s;  // adjusted saturation
     uint8_t p_level;
   };
 
-  void pixel(int r, int g, int b, uint8_t* out) const {
-    const int largest = std::max(r, std::max(g, b));
-    const int smallest = std::min(r, std::min(g, b));
-    if (largest == smallest) {
-      out[0] = out[1] = out[2] = value_level_[largest];
-      return;
-    }
+  uint32_t grey(int largest) const {
+    const uint8_t level = value_level_[largest];
+    return packed(level, level, level);
+  }
+
+  // A colour that is not grey, from its hue.
+  uint32_t adjusted(double hue, int largest, int smallest) const {
     const Pair& pair = pairs_[largest << 8 | smallest];
-    if (pair.s == 0) {
-      out[0] = out[1] = out[2] = value_level_[largest];
-      return;
-    }
-    // rgb2hsv's hue: of its three quotients one is 0 (the largest) and one
-    // exactly 1 (the smallest), since max - min is the very difference.
-    const double max = unit_[largest];
-    const double del = pair.del;
-    double h;
-    if (r == largest) {
-      h = b == smallest ? 1 - (max - unit_[g]) / del : (max - unit_[b]) / del - 1;
-    } else if (g == largest) {
-      h = b == smallest ? 2 + (max - unit_[r]) / del - 1 : 2 + 1.0 - (max - unit_[b]) / del;
-    } else {
-      h = r == smallest ? 4 + (max - unit_[g]) / del - 1 : 4 + 1.0 - (max - unit_[r]) / del;
-    }
-    h = h * 60;
-    if (h < 0) h += 360;
+    if (pair.s == 0) return grey(largest);
     // fmod by 360 of a value below 720 is one exact subtraction.
-    h = h + hue_shift_;
+    double h = hue + hue_shift_;
     if (h >= 360) h -= 360;
     if (h < 0) h += 360;
 
@@ -258,58 +305,52 @@ class HsvTables {
     const uint8_t p_level = pair.p_level;
     const auto q_level = [&] { return level_of(v * (1 - s * f)); };
     const auto t_level = [&] { return level_of(v * (1 - s * (1 - f))); };
-    uint8_t red;
-    uint8_t green;
-    uint8_t blue;
     switch (j) {
       case 1:
-        red = q_level(), green = v_level, blue = p_level;
-        break;
+        return packed(q_level(), v_level, p_level);
       case 2:
-        red = p_level, green = v_level, blue = t_level();
-        break;
+        return packed(p_level, v_level, t_level());
       case 3:
-        red = p_level, green = q_level(), blue = v_level;
-        break;
+        return packed(p_level, q_level(), v_level);
       case 4:
-        red = t_level(), green = p_level, blue = v_level;
-        break;
+        return packed(t_level(), p_level, v_level);
       case 5:
-        red = v_level, green = p_level, blue = q_level();
-        break;
+        return packed(v_level, p_level, q_level());
       default:
-        red = v_level, green = t_level(), blue = p_level;
-        break;
+        return packed(v_level, t_level(), p_level);
     }
-    out[0] = blue;
-    out[1] = green;
-    out[2] = red;
   }
 
   double hue_shift_;
-  double unit_[256];
   double value_[256];
   uint8_t value_level_[256];
   std::vector<Pair> pairs_;
 };
 
+// Work on `count` items shared out among the cores in runs of at least
+// `least` items: part(first, count) for each run.
+template <typename Part>
+void share_out(size_t count, size_t least, const Part& part) {
+  const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
+  const size_t parts = std::min(cores, std::max<size_t>(1, count / least));
+  std::vector<std::thread> helpers;
+  const size_t share = count / parts;
+  for (size_t n = 1; n < parts; ++n) {
+    const size_t first = n * share;
+    helpers.emplace_back(
+        [&part, first, count = n + 1 == parts ? count - first : share] { part(first, count); });
+  }
+  part(0, parts == 1 ? count : share);
+  for (std::thread& helper : helpers)
+    helper.join();
+}
+
 // Large pictures are shared out among the cores in whole three-byte groups.
 template <typename Work>
 void run_on_cores(const Work& work, const uint8_t* from, uint8_t* to, size_t groups) {
-  constexpr size_t kGroupsPerCore = size_t{1} << 18;
-  const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16);
-  const size_t parts = std::min(cores, std::max<size_t>(1, groups / kGroupsPerCore));
-  std::vector<std::thread> helpers;
-  const size_t share = groups / parts;
-  for (size_t part = 1; part < parts; ++part) {
-    const size_t first = part * share;
-    const size_t count = part + 1 == parts ? groups - first : share;
-    helpers.emplace_back(
-        [&work, from, to, first, count] { work.run(from + 3 * first, to + 3 * first, count); });
-  }
-  work.run(from, to, parts == 1 ? groups : share);
-  for (std::thread& helper : helpers)
-    helper.join();
+  share_out(groups, size_t{1} << 18, [&work, from, to](size_t first, size_t count) {
+    work.run(from + 3 * first, to + 3 * first, count);
+  });
 }
 
 }  // namespace
@@ -343,19 +384,110 @@ bool PixelAdjustment::begin(Picture& picture) {
   }
   std::memcpy(unadjusted_.data(), picture.hpixels.data(), bytes);
   picture_ = &picture;
+  index_colours();
   return true;
 }
 
+void PixelAdjustment::index_colours() {
+  index_ = ColourIndex{};
+  const size_t groups = unadjusted_.size() / 3;
+  if (groups == 0) return;
+  // One bit per possible colour, and per 64 of them the number of colours
+  // present before them: a colour's number is its rank among those present.
+  constexpr size_t kWords = (size_t{1} << 24) / 64;
+  Block present_block = allocate_block(kWords * sizeof(uint64_t), Fill::Zero);
+  Block ranks_block = allocate_block(kWords * sizeof(uint32_t), Fill::Uninitialised);
+  if (!present_block || !ranks_block) return;
+  auto* present = reinterpret_cast<uint64_t*>(present_block.data());
+  auto* ranks = reinterpret_cast<uint32_t*>(ranks_block.data());
+  const uint8_t* from = unadjusted_.data();
+  for (size_t n = 0; n < groups; ++n) {
+    const uint32_t key = colour_key(from + 3 * n);
+    present[key >> 6] |= uint64_t{1} << (key & 63);
+  }
+  uint32_t distinct = 0;
+  for (size_t w = 0; w < kWords; ++w) {
+    ranks[w] = distinct;
+    distinct += static_cast<uint32_t>(std::popcount(present[w]));
+  }
+
+  ColourIndex index;
+  index.distinct = distinct;
+  index.numbers = allocate_block(groups * sizeof(uint32_t), Fill::Uninitialised);
+  index.colours = allocate_block(distinct * sizeof(uint32_t), Fill::Uninitialised);
+  index.hues = allocate_block(distinct * sizeof(double), Fill::Uninitialised);
+  index.results = allocate_block(distinct * sizeof(uint32_t), Fill::Uninitialised);
+  if (!index.numbers || !index.colours || !index.hues || !index.results) return;
+
+  auto* colours = reinterpret_cast<uint32_t*>(index.colours.data());
+  uint32_t* next = colours;
+  for (size_t w = 0; w < kWords; ++w) {
+    for (uint64_t bits = present[w]; bits != 0; bits &= bits - 1)
+      *next++ = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+  }
+  auto* hues = reinterpret_cast<double*>(index.hues.data());
+  share_out(distinct, size_t{1} << 14, [colours, hues](size_t first, size_t count) {
+    for (size_t id = first; id < first + count; ++id) {
+      const int r = static_cast<int>(colours[id] >> 16);
+      const int g = static_cast<int>(colours[id] >> 8 & 0xff);
+      const int b = static_cast<int>(colours[id] & 0xff);
+      const int largest = std::max(r, std::max(g, b));
+      const int smallest = std::min(r, std::min(g, b));
+      hues[id] = largest == smallest ? -1 : hue_of(r, g, b, largest, smallest);
+    }
+  });
+  auto* numbers = reinterpret_cast<uint32_t*>(index.numbers.data());
+  share_out(groups, size_t{1} << 16, [from, present, ranks, numbers](size_t first, size_t count) {
+    for (size_t n = first; n < first + count; ++n) {
+      const uint32_t key = colour_key(from + 3 * n);
+      const uint64_t below = present[key >> 6] & ((uint64_t{1} << (key & 63)) - 1);
+      numbers[n] = ranks[key >> 6] + static_cast<uint32_t>(std::popcount(below));
+    }
+  });
+  index_ = std::move(index);
+}
+
+void PixelAdjustment::apply_indexed(const ColorOffsets& offsets) {
+  const HsvTables tables(offsets);
+  const auto* colours = reinterpret_cast<const uint32_t*>(index_.colours.data());
+  const auto* hues = reinterpret_cast<const double*>(index_.hues.data());
+  auto* results = reinterpret_cast<uint32_t*>(index_.results.data());
+  share_out(index_.distinct, size_t{1} << 14,
+            [&tables, colours, hues, results](size_t first, size_t count) {
+              for (size_t id = first; id < first + count; ++id)
+                results[id] = tables.adjusted(colours[id], hues[id]);
+            });
+  static_assert(std::endian::native == std::endian::little, "results are stored byte by byte");
+  const auto* numbers = reinterpret_cast<const uint32_t*>(index_.numbers.data());
+  uint8_t* to = picture_->hpixels.data();
+  // Four bytes written per group, the fourth overwritten by the next group;
+  // the last group of each run gets exactly its three.
+  share_out(unadjusted_.size() / 3, size_t{1} << 16,
+            [numbers, results, to](size_t first, size_t count) {
+              uint8_t* out = to + 3 * first;
+              const size_t last = first + count - 1;
+              for (size_t n = first; n < last; ++n, out += 3)
+                std::memcpy(out, &results[numbers[n]], 4);
+              std::memcpy(out, &results[numbers[last]], 3);
+            });
+}
+
 void PixelAdjustment::apply(const ColorOffsets& offsets) {
+  if (offsets.mode == ColorMode::Hsv && index_.numbers) {
+    apply_indexed(offsets);
+    return;
+  }
   adjust_pixels(offsets, unadjusted_.data(), picture_->hpixels.data(), unadjusted_.size());
 }
 
 void PixelAdjustment::keep() {
+  index_ = ColourIndex{};
   unadjusted_.reset();
   picture_ = nullptr;
 }
 
 void PixelAdjustment::restore() {
+  index_ = ColourIndex{};
   picture_->hpixels = std::move(unadjusted_);
   picture_ = nullptr;
 }

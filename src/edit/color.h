@@ -67,8 +67,23 @@ class PixelAdjustment {
   void restore();
 
  private:
+  // Each distinct colour of the copy once, and each three-byte group's
+  // number among them, so that an HSV step converts every colour once and
+  // looks up the rest. Only a speed-up: without memory for it, steps go the
+  // plain way.
+  struct ColourIndex {
+    Block numbers;  // uint32_t per group
+    Block colours;  // uint32_t per distinct colour, ascending, as blue | green << 8 | red << 16
+    Block hues;     // double per distinct colour: rgb2hsv's hue, -1 for a grey
+    Block results;  // uint32_t per distinct colour: its adjustment by the current step
+    size_t distinct = 0;
+  };
+  void index_colours();
+  void apply_indexed(const ColorOffsets& offsets);
+
   Picture* picture_ = nullptr;
   Block unadjusted_;  // hpixels2
+  ColourIndex index_;
 };
 
 }  // namespace pv

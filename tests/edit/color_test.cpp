@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -315,6 +317,59 @@ TEST(ColorAdjustmentTest, EachApplicationStartsFromTheUnadjustedPixels) {
   cancelled.apply(ColorOffsets{ColorMode::Balance, {-3, 90, 0}});
   cancelled.restore();
   EXPECT_TRUE(state_of(p) == first);
+}
+
+// The dialog's steps on a 24-bit picture go through an index of its distinct
+// colours; each is checked against the formulas group by group, row padding
+// included, whether the index could be built or not (allocation n from the
+// copy's failing).
+void expect_steps_match_the_formulas(Picture& p, const std::vector<std::array<int16_t, 3>>& steps,
+                                     int64_t failing_allocation) {
+  const size_t bytes = p.pDibInfo->bmiHeader.biSizeImage;
+  const std::vector<uint8_t> original(p.hpixels.data(), p.hpixels.data() + bytes);
+  PixelAdjustment adjustment;
+  fail_allocation_after(failing_allocation, true);
+  ASSERT_TRUE(adjustment.begin(p));
+  fail_allocation_after(-1);
+  for (const auto& o : steps) {
+    adjustment.apply(ColorOffsets{ColorMode::Hsv, {o[0], o[1], o[2]}});
+    const uint8_t* pixels = p.hpixels.data();
+    for (size_t i = 0; i + 3 <= bytes; i += 3) {
+      const Rgb expected =
+          reference_hsv(Rgb{original[i + 2], original[i + 1], original[i]}, o[0], o[1], o[2]);
+      ASSERT_EQ((Rgb{pixels[i + 2], pixels[i + 1], pixels[i]}), expected)
+          << "group " << i / 3 << " by " << o[0] << "," << o[1] << "," << o[2];
+    }
+    ASSERT_TRUE(
+        std::equal(pixels + bytes / 3 * 3, pixels + bytes, original.data() + bytes / 3 * 3));
+  }
+  adjustment.restore();
+  EXPECT_TRUE(std::equal(original.begin(), original.end(), p.hpixels.data()));
+}
+
+TEST(ColorAdjustmentTest, StepsOnEveryColourMatchTheFormulas) {
+  Picture p = test::blank_picture(4096, 4096, 24);
+  for (uint32_t c = 0; c < (1u << 24); ++c) {
+    // Scattered, so neighbouring groups have unrelated numbers.
+    const uint32_t colour = (c * 0x9E3779B1u) & 0xFFFFFF;
+    std::memcpy(p.hpixels.data() + 3 * size_t{c}, &colour, 3);
+  }
+  expect_steps_match_the_formulas(p, {{30, 20, -10}, {-143, -7, 61}}, -1);
+}
+
+TEST(ColorAdjustmentTest, StepsMatchTheFormulasWithOrWithoutTheIndex) {
+  std::mt19937 random(17);
+  // Rows of 1001 pixels have a padding byte, so groups run across rows.
+  Picture p = test::blank_picture(1001, 301, 24);
+  const size_t bytes = p.pDibInfo->bmiHeader.biSizeImage;
+  for (size_t i = 0; i < bytes; ++i)
+    p.hpixels.data()[i] = static_cast<uint8_t>(random() % 7 * 40);
+  const std::vector<std::array<int16_t, 3>> steps = {
+      {0, 0, 0}, {180, 100, 100}, {-180, -100, -100}, {17, -3, 9}, {-90, 55, -20}};
+  for (int64_t failing : {-1, 1, 2, 3, 4, 5, 6}) {
+    SCOPED_TRACE(failing);
+    expect_steps_match_the_formulas(p, steps, failing);
+  }
 }
 
 TEST(ColorAdjustmentTest, NoMemoryForTheCopyChangesNothing) {
