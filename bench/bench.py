@@ -152,18 +152,23 @@ def edit_suite(tool, work, repeat):
                 f"{tool} --resize {size} {tga} {work}/ours.tga",
                 [("ImageMagick -sample", f"{MAGICK} {tga} -sample {percent} {work}/im.tga")],
                 repeat, {"ImageMagick -sample": 0.5})
-    # One slider step: what four more applications add, divided by four.
-    steps = 4
-    plain = median_time(f"{tool} {tga} {work}/ours.tga", repeat)
-    adjusted = median_time(f"{tool} {' '.join(['--hsv 30,20,-10'] * steps)} {tga} "
-                           f"{work}/ours.tga", repeat)
+    # One slider step, timed inside a small program over the library: the
+    # dialog builds its colour index once when it opens, then every step
+    # recomputes the whole picture.
+    stepper = os.path.join(os.path.dirname(tool), "..", "bench", "pv_bench_hsv_step")
+    steps = []
+    for _ in range(repeat):
+        result = subprocess.run([stepper, photo, "9"], capture_output=True, text=True, check=True)
+        steps.append([float(field) / 1000 for field in result.stdout.split()])
+    opening = statistics.median(s[0] for s in steps)
+    step = statistics.median(s[1] for s in steps)
     decode = median_time(f"djpeg {jpeg} > {work}/djpeg.ppm", repeat)
-    step = (adjusted - plain) / steps
     ratio = step / decode
     verdict = "goal met" if ratio <= 0.25 else "GOAL MISSED (at most 0.25)"
     print(f"\nOne HSV application on the whole picture (a slider step)\n"
           f"  one step {step * 1000:9.1f} ms   djpeg decode {decode * 1000:9.1f} ms   "
-          f"step/decode {ratio:5.2f}  {verdict}")
+          f"step/decode {ratio:5.2f}  {verdict}\n"
+          f"  opening the dialog (copy and colour index) {opening * 1000:9.1f} ms")
 
 
 BATCH_PHOTOS = "/usr/share/backgrounds/mate/nature"  # Debian's mate-backgrounds

@@ -419,11 +419,25 @@ void PixelAdjustment::index_colours() {
   index.results = allocate_block(distinct * sizeof(uint32_t), Fill::Uninitialised);
   if (!index.numbers || !index.colours || !index.hues || !index.results) return;
 
+  // Colours are numbered in the order the groups first show them, so that a
+  // step's look-ups move through the results about as the groups do. The
+  // results block holds each rank's number meanwhile.
   auto* colours = reinterpret_cast<uint32_t*>(index.colours.data());
-  uint32_t* next = colours;
-  for (size_t w = 0; w < kWords; ++w) {
-    for (uint64_t bits = present[w]; bits != 0; bits &= bits - 1)
-      *next++ = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+  auto* numbers = reinterpret_cast<uint32_t*>(index.numbers.data());
+  auto* number_of_rank = reinterpret_cast<uint32_t*>(index.results.data());
+  constexpr uint32_t kUnnumbered = UINT32_MAX;
+  std::fill_n(number_of_rank, distinct, kUnnumbered);
+  uint32_t numbered = 0;
+  for (size_t n = 0; n < groups; ++n) {
+    const uint32_t key = colour_key(from + 3 * n);
+    const uint64_t below = present[key >> 6] & ((uint64_t{1} << (key & 63)) - 1);
+    uint32_t& number =
+        number_of_rank[ranks[key >> 6] + static_cast<uint32_t>(std::popcount(below))];
+    if (number == kUnnumbered) {
+      number = numbered;
+      colours[numbered++] = key;
+    }
+    numbers[n] = number;
   }
   auto* hues = reinterpret_cast<double*>(index.hues.data());
   share_out(distinct, size_t{1} << 14, [colours, hues](size_t first, size_t count) {
@@ -434,14 +448,6 @@ void PixelAdjustment::index_colours() {
       const int largest = std::max(r, std::max(g, b));
       const int smallest = std::min(r, std::min(g, b));
       hues[id] = largest == smallest ? -1 : hue_of(r, g, b, largest, smallest);
-    }
-  });
-  auto* numbers = reinterpret_cast<uint32_t*>(index.numbers.data());
-  share_out(groups, size_t{1} << 16, [from, present, ranks, numbers](size_t first, size_t count) {
-    for (size_t n = first; n < first + count; ++n) {
-      const uint32_t key = colour_key(from + 3 * n);
-      const uint64_t below = present[key >> 6] & ((uint64_t{1} << (key & 63)) - 1);
-      numbers[n] = ranks[key >> 6] + static_cast<uint32_t>(std::popcount(below));
     }
   });
   index_ = std::move(index);

@@ -73,7 +73,7 @@ class PixelAdjustment {
   // plain way.
   struct ColourIndex {
     Block numbers;  // uint32_t per group
-    Block colours;  // uint32_t per distinct colour, ascending, as blue | green << 8 | red << 16
+    Block colours;  // uint32_t per distinct colour: blue | green << 8 | red << 16
     Block hues;     // double per distinct colour: rgb2hsv's hue, -1 for a grey
     Block results;  // uint32_t per distinct colour: its adjustment by the current step
     size_t distinct = 0;
