@@ -171,60 +171,17 @@ void color_quantize3(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE input_d
   }
 }
 
-// Each error array entry is written once: the shares for the row below are
-// gathered in registers, and the share for the next pixel of this row never
-// goes through memory, since nothing reads it there before it is rewritten.
-void color_quantize_dither(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE input_data,
-                           JSAMPARRAY output_data) {
-  const int32_t width = dinfo->image_width;
-  for (int row = 0; row < num_rows; ++row) {
-    do_color_conversion(dinfo, input_data, row);
-    JSAMPROW out = output_data[row];
-    std::memset(out, 0, static_cast<size_t>(width));
-    const int step = quantizer_state.on_odd_row ? -1 : 1;
-    for (int c = 0; c < quantizer_state.nc; ++c) {
-      const JSAMPLE* in =
-          quantizer_state.input_buffer[c] + (quantizer_state.on_odd_row ? width - 1 : 0);
-      JSAMPROW out_px = out + (quantizer_state.on_odd_row ? width - 1 : 0);
-      const int32_t* entry = quantizer_state.dither_entry[c] - kDitherLow;
-      // this_errs[k + 1] holds the share from the row above for the k-th
-      // pixel in scan order; the row below finds its shares in next_errs
-      // at W - k, reversed, because it is scanned the other way.
-      const FSERROR* this_err = (quantizer_state.on_odd_row ? quantizer_state.oddrowerrs[c]
-                                                            : quantizer_state.evenrowerrs[c]) +
-                                1;
-      FSERROR* next_err = (quantizer_state.on_odd_row ? quantizer_state.evenrowerrs[c]
-                                                      : quantizer_state.oddrowerrs[c]) +
-                          width + 1;
-      int ahead = 0;       // 7/16 of the last error, for this pixel
-      int below_prev = 0;  // shares so far for the pixel below the previous one
-      int below = 0;       // share so far for the pixel below this one
-      for (int32_t k = 0; k < width; ++k) {
-        const int sum = 16 * *in + *this_err++ + ahead;
-        const int rounded = (sum + 8) >> 4;
-        *out_px = static_cast<JSAMPLE>(*out_px + (entry[rounded] & 0xff));
-        const int err = entry[rounded] >> 8;
-        *next_err-- = static_cast<FSERROR>(below_prev + 3 * err);
-        below_prev = below + 5 * err;
-        below = err;
-        ahead = 7 * err;
-        in += step;
-        out_px += step;
-      }
-      *next_err = static_cast<FSERROR>(below_prev);
-    }
-    quantizer_state.on_odd_row = !quantizer_state.on_odd_row;
-  }
-}
-
-// One component's error chain through a row, one pixel at a time.
+// One component's error chain through a row, one pixel at a time. Each error
+// array entry is written once: the shares for the row below are gathered in
+// registers, and the share for the next pixel of this row never goes through
+// memory, since nothing reads it there before it is rewritten.
 struct DitherChain {
   const JSAMPLE* in;
   const FSERROR* this_err;
   FSERROR* next_err;
   const int32_t* entry;
-  int below_prev = 0;
-  int below = 0;
+  int below_prev = 0;  // shares so far for the pixel below the previous one
+  int below = 0;       // share so far for the pixel below this one
 
   // Returns the index share of the next pixel in scan order.
   int step(int direction) {
@@ -237,7 +194,41 @@ struct DitherChain {
     in += direction;
     return found & 0xff;
   }
+
+  void finish() { *next_err = static_cast<FSERROR>(below_prev); }
 };
+
+// Component c's chain through the row about to be quantized. this_errs[k + 1]
+// holds the share from the row above for the k-th pixel in scan order; the
+// row below finds its shares in next_errs at W - k, reversed, because it is
+// scanned the other way.
+DitherChain dither_chain(int c, int32_t width) {
+  const bool odd = quantizer_state.on_odd_row;
+  return DitherChain{
+      quantizer_state.input_buffer[c] + (odd ? width - 1 : 0),
+      (odd ? quantizer_state.oddrowerrs[c] : quantizer_state.evenrowerrs[c]) + 1,
+      (odd ? quantizer_state.evenrowerrs[c] : quantizer_state.oddrowerrs[c]) + width + 1,
+      quantizer_state.dither_entry[c] - kDitherLow};
+}
+
+void color_quantize_dither(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE input_data,
+                           JSAMPARRAY output_data) {
+  const int32_t width = dinfo->image_width;
+  for (int row = 0; row < num_rows; ++row) {
+    do_color_conversion(dinfo, input_data, row);
+    JSAMPROW out = output_data[row];
+    std::memset(out, 0, static_cast<size_t>(width));
+    const int step = quantizer_state.on_odd_row ? -1 : 1;
+    for (int c = 0; c < quantizer_state.nc; ++c) {
+      DitherChain chain = dither_chain(c, width);
+      JSAMPROW out_px = out + (quantizer_state.on_odd_row ? width - 1 : 0);
+      for (int32_t k = 0; k < width; ++k, out_px += step)
+        *out_px = static_cast<JSAMPLE>(*out_px + chain.step(step));
+      chain.finish();
+    }
+    quantizer_state.on_odd_row = !quantizer_state.on_odd_row;
+  }
+}
 
 // The three error chains are independent, so running them side by side lets
 // each one's latency hide behind the others'. Same results as one by one.
@@ -249,14 +240,8 @@ void color_quantize3_dither(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE 
     const bool odd = quantizer_state.on_odd_row;
     const int step = odd ? -1 : 1;
     const int32_t start = odd ? width - 1 : 0;
-    DitherChain chains[3];
-    for (int c = 0; c < 3; ++c) {
-      chains[c] = DitherChain{
-          quantizer_state.input_buffer[c] + start,
-          (odd ? quantizer_state.oddrowerrs[c] : quantizer_state.evenrowerrs[c]) + 1,
-          (odd ? quantizer_state.evenrowerrs[c] : quantizer_state.oddrowerrs[c]) + width + 1,
-          quantizer_state.dither_entry[c] - kDitherLow};
-    }
+    DitherChain chains[3] = {dither_chain(0, width), dither_chain(1, width),
+                             dither_chain(2, width)};
     JSAMPROW out_px = output_data[row] + start;
     for (int32_t k = 0; k < width; ++k) {
       const int share0 = chains[0].step(step);
@@ -266,7 +251,7 @@ void color_quantize3_dither(decompress_info_ptr dinfo, int num_rows, JSAMPIMAGE 
       out_px += step;
     }
     for (DitherChain& chain : chains)
-      *chain.next_err = static_cast<FSERROR>(chain.below_prev);
+      chain.finish();
     quantizer_state.on_odd_row = !odd;
   }
 }

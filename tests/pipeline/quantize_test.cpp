@@ -239,9 +239,19 @@ TEST(QuantizerTest, DitheringIsSerpentineFloydSteinberg) {
     std::vector<uint8_t> pixels(size_t(test.width * rows * 3));
     for (auto& p : pixels)
       p = static_cast<uint8_t>(random());
-    QuantizerRun q(test.colors, true, test.width);
-    q.d->methods->color_quant_init(q.d);
-    EXPECT_EQ(q.quantize(pixels, rows, 3), reference_dither(pixels, test.width, rows, test.levels));
+    // The general path, chosen for other component counts, must agree too.
+    for (bool general : {false, true}) {
+      SCOPED_TRACE(general);
+      QuantizerRun q(test.colors, true, test.width);
+      if (general) {
+        q.d->color_out_comps = 4;
+        jsel1quantize(q.d);
+        q.d->color_out_comps = 3;
+      }
+      q.d->methods->color_quant_init(q.d);
+      EXPECT_EQ(q.quantize(pixels, rows, 3),
+                reference_dither(pixels, test.width, rows, test.levels));
+    }
   }
 }
 
