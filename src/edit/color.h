@@ -1,22 +1,19 @@
 #pragma once
-// HSV adjustment and colour balance: the colour maths, one colour at a time,
-// the palette of an 8-bit picture and the pixels of a 24-bit one.
+// HSV adjustment and colour balance: one colour at a time, the palette of
+// an 8-bit picture and the pixels of a 24-bit one.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "core/block.h"
 #include "core/dib.h"
+#include "edit/colour_index.h"
 
 namespace pv {
 
 struct Picture;
 
 extern const char* const kInsufficientMemoryForColorAdjustment;
-
-// h in degrees, 0 <= h < 360, or -1 for a grey; s and v 0 to 1.
-void rgb2hsv(int16_t r, int16_t g, int16_t b, double& h, double& s, double& v);
-void hsv2rgb(double h, double s, double v, int16_t& r, int16_t& g, int16_t& b);
 
 enum class ColorMode { Balance = 0, Hsv = 1 };  // the values of HSV_selected
 
@@ -67,20 +64,6 @@ class PixelAdjustment {
   void restore();
 
  private:
-  // Each distinct colour of the copy once, and each three-byte group's
-  // number among them, so that an HSV step converts every colour once and
-  // looks up the rest. Only a speed-up: without memory for it, steps go the
-  // plain way.
-  struct ColourIndex {
-    Block numbers;  // uint32_t per group
-    Block colours;  // uint32_t per distinct colour: blue | green << 8 | red << 16
-    Block hues;     // double per distinct colour: rgb2hsv's hue, -1 for a grey
-    Block results;  // uint32_t per distinct colour: its adjustment by the current step
-    size_t distinct = 0;
-  };
-  void index_colours();
-  void apply_indexed(const ColorOffsets& offsets);
-
   Picture* picture_ = nullptr;
   Block unadjusted_;  // hpixels2
   ColourIndex index_;

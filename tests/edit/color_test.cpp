@@ -9,6 +9,7 @@
 #include <random>
 
 #include "edit/edit_fixtures.h"
+#include "edit/hsv.h"
 #include "picture/picture.h"
 #include "support/support.h"
 
