@@ -18,27 +18,11 @@ System::System(Backend& backend_in) : backend(backend_in) {
   reset_system_palette(*this);
 }
 
-System::~System() {
-  for (void* block : local_blocks) {
-    std::free(block);
-  }
-}
+System::~System() = default;
 
 Window* System::window(HWND hwnd) const {
   Window* found = windows.find(hwnd);
   return found != nullptr && found->alive ? found : nullptr;
-}
-
-bool System::allocation_allowed() {
-  if (allocations_before_failure > 0) {
-    --allocations_before_failure;
-    return true;
-  }
-  if (failing_allocations > 0) {
-    --failing_allocations;
-    return false;
-  }
-  return true;
 }
 
 void System::release_retired() {
@@ -94,15 +78,6 @@ ResourceTable& Session::resources() {
 
 HINSTANCE Session::instance() const {
   return HINSTANCE{1};
-}
-
-void Session::set_allocation_failures(int succeed_first, int fail_count) {
-  system_->allocations_before_failure = succeed_first;
-  system_->failing_allocations = fail_count;
-}
-
-void Session::set_reported_free_memory(std::optional<DWORD> bytes) {
-  system_->reported_free_memory = bytes;
 }
 
 const Window* find_window(HWND hwnd) {

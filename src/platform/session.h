@@ -1,11 +1,10 @@
 #pragma once
 // One running window system. The calls of platform/win_api.h work on the
 // session that is alive; there is at most one at a time. Ending it destroys
-// every window and releases every object and block it handed out.
+// every window and releases every object it handed out.
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "platform/backend.h"
@@ -29,12 +28,6 @@ class Session {
   // The program's dialogs and menus; DialogBox and LoadMenu find them here.
   ResourceTable& resources();
   HINSTANCE instance() const;
-
-  // Let the next `succeed_first` global or local allocations succeed and the
-  // `fail_count` after them fail.
-  void set_allocation_failures(int succeed_first, int fail_count);
-  // What GlobalCompact reports; by default the system's available memory.
-  void set_reported_free_memory(std::optional<DWORD> bytes);
 
  private:
   std::unique_ptr<detail::System> system_;

@@ -3,13 +3,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/dib.h"
@@ -100,16 +97,6 @@ struct Palette {
   std::vector<uint8_t> slots;
 };
 
-struct FreeDeleter {
-  void operator()(void* block) const { std::free(block); }
-};
-
-struct GlobalBlock {
-  std::unique_ptr<uint8_t, FreeDeleter> bytes;
-  size_t size = 0;
-  int locks = 0;
-};
-
 class System {
  public:
   explicit System(Backend& backend);
@@ -121,8 +108,6 @@ class System {
   Window* window(HWND hwnd) const;
   const DisplayMetrics& metrics() const { return backend.metrics(); }
   void notify(const Window& window, WindowChange change) { backend.window_changed(window, change); }
-  // Consumes one slot of the injected allocation failures.
-  bool allocation_allowed();
   // Frees destroyed windows once no call of the layer is still using them.
   void release_retired();
 
@@ -141,15 +126,10 @@ class System {
   HPALETTE default_palette;
   std::array<uint32_t, 256> system_palette{};
   HandleTable<Menu, HMENU> menus;
-  HandleTable<GlobalBlock, HGLOBAL> global_blocks;
-  std::unordered_set<void*> local_blocks;
   HWND focus;
   HWND active;
   HCURSOR cursor;
   int cursor_count = 0;
-  int allocations_before_failure = 0;
-  int failing_allocations = 0;
-  std::optional<DWORD> reported_free_memory;
   int call_depth = 0;  // window procedures and modal loops running
   bool palette_broadcast = false;
 };

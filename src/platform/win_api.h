@@ -118,25 +118,11 @@ HCURSOR GetCursor();
 // Returns the new display count; the cursor shows while it is 0 or more.
 int ShowCursor(BOOL show);
 
-// Memory.
-HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
-void* GlobalLock(HGLOBAL block);
-BOOL GlobalUnlock(HGLOBAL block);
-// Returns null when freed, the handle itself on failure.
-HGLOBAL GlobalFree(HGLOBAL block);
-// Size of the largest block that could be allocated now.
-DWORD GlobalCompact(DWORD min_free);
-HLOCAL LocalAlloc(UINT flags, UINT bytes);
-HLOCAL LocalFree(HLOCAL block);
-
-// Files on POSIX descriptors; errors give HFILE_ERROR or (UINT)-1.
+// Files on POSIX descriptors; errors give HFILE_ERROR.
 HFILE _lopen(const char* path, int mode);
 // Creates or empties the file and opens it for reading and writing; an
 // attribute of 1 makes the new file read-only.
 HFILE _lcreat(const char* path, int attribute);
-LONG _llseek(HFILE file, LONG offset, int origin);
-UINT _lread(HFILE file, void* buffer, UINT count);
-UINT _lwrite(HFILE file, const void* buffer, UINT count);
 HFILE _lclose(HFILE file);
 
 }  // namespace pv::win

@@ -197,13 +197,6 @@ constexpr int IDNO = 7;
 constexpr int IDC_ARROW = 1;
 constexpr int IDC_WAIT = 2;
 
-// Memory.
-constexpr UINT GMEM_FIXED = 0x0;
-constexpr UINT GMEM_MOVEABLE = 0x2;
-constexpr UINT GMEM_ZEROINIT = 0x40;
-constexpr UINT LMEM_FIXED = 0x0;
-constexpr UINT LMEM_ZEROINIT = 0x40;
-
 // Files.
 constexpr int OF_READ = 0;
 constexpr int OF_WRITE = 1;
