@@ -13,7 +13,6 @@ constexpr const char* kTooManyColors = "Too many colors for Targa output";
 constexpr const char* kHeaderWriteError = "Could not write Targa header";
 constexpr const char* kWriteError = "Output file write error";
 
-constexpr size_t kHeaderSize = 18;
 constexpr int kMaxMapEntries = 256;
 constexpr int32_t kChunkPixels = 1024;  // pixels assembled at a time before a write
 
@@ -22,32 +21,55 @@ constexpr uint8_t kTrueColor = 2;
 constexpr uint8_t kGrey = 3;
 constexpr uint8_t kTopRowFirst = 0x20;
 
-void put_le16(uint8_t* p, int32_t value) {
-  p[0] = static_cast<uint8_t>(value & 0xFF);
-  p[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
+// A 16-bit field, low byte first.
+struct Le16 {
+  uint8_t low = 0;
+  uint8_t high = 0;
+
+  void set(int32_t value) {
+    low = static_cast<uint8_t>(value & 0xFF);
+    high = static_cast<uint8_t>((value >> 8) & 0xFF);
+  }
+};
+
+// The file header; no image identification field follows it.
+struct TargaHeader {
+  uint8_t id_length = 0;
+  uint8_t color_map_type = 0;  // 1: a colour map follows the header
+  uint8_t image_type = 0;
+  Le16 map_first_entry;
+  Le16 map_length;
+  uint8_t map_entry_bits = 0;
+  Le16 x_origin;
+  Le16 y_origin;
+  Le16 width;
+  Le16 height;
+  uint8_t pixel_bits = 0;
+  uint8_t descriptor = 0;
+};
+static_assert(sizeof(TargaHeader) == 18);
 
 void write_header(decompress_info_ptr cinfo, int num_colors) {
-  uint8_t header[kHeaderSize] = {};
+  TargaHeader header;
   if (num_colors > 0) {
-    header[1] = 1;  // colour map present
-    put_le16(header + 5, num_colors);
-    header[7] = 24;  // map entry bits
+    header.color_map_type = 1;
+    header.map_length.set(num_colors);
+    header.map_entry_bits = 24;
   }
   if (cinfo->out_color_space == CS_GRAYSCALE) {
-    header[2] = kGrey;
-    header[16] = 8;
+    header.image_type = kGrey;
+    header.pixel_bits = 8;
   } else if (num_colors > 0) {
-    header[2] = kColorMapped;
-    header[16] = 8;
+    header.image_type = kColorMapped;
+    header.pixel_bits = 8;
   } else {
-    header[2] = kTrueColor;
-    header[16] = 24;
+    header.image_type = kTrueColor;
+    header.pixel_bits = 24;
   }
-  put_le16(header + 12, cinfo->image_width);
-  put_le16(header + 14, cinfo->image_height);
-  header[17] = kTopRowFirst;
-  if (std::fwrite(header, 1, kHeaderSize, cinfo->output_file) != kHeaderSize) {
+  header.width.set(cinfo->image_width);
+  header.height.set(cinfo->image_height);
+  header.descriptor = kTopRowFirst;
+  if (std::fwrite(&header, sizeof header, 1, cinfo->output_file) != 1) {
     raise_error(cinfo->emethods, kHeaderWriteError);
   }
 }
