@@ -18,6 +18,17 @@ def run(*args, check=True):
     return result
 
 
+def kept_bad_inputs(data):
+    """The data folder's table of kept bad inputs: file -> its fatal message."""
+    messages = {}
+    with open(os.path.join(data, "README.md")) as readme:
+        for line in readme:
+            cells = [cell.strip() for cell in line.split("|")]
+            if len(cells) > 3 and "/malformed/" in cells[1]:
+                messages[cells[1]] = cells[2]
+    return messages
+
+
 def make_ppm(path, width, height):
     """A smooth pattern with some texture, so quantizers have work to do."""
     img = Image.new("RGB", (width, height))
@@ -175,14 +186,17 @@ class ConvertTest(unittest.TestCase):
 
     def test_kept_bad_files_end_with_a_message(self):
         data = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
+        messages = kept_bad_inputs(data)
         for fmt, letter in (("gif", "g"), ("targa", "t"), ("jpeg", "j")):
             folder = os.path.join(data, fmt, "malformed")
             for name in sorted(os.listdir(folder)):
-                with self.subTest(name):
+                listed = f"{fmt}/malformed/{name}"
+                with self.subTest(listed):
+                    self.assertIn(listed, messages, "not in tests/data/README.md")
                     result = run("-i", letter, os.path.join(folder, name), self.path("bad.bmp"),
                                  check=False)
                     self.assertEqual(result.returncode, 1)
-                    self.assertRegex(result.stderr, r"^picvane-convert: \S")
+                    self.assertEqual(result.stderr, f"picvane-convert: {messages[listed]}\n")
 
     def test_usage_errors_exit_2(self):
         cases = [

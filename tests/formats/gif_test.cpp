@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <string>
 
 #include "core/options.h"
 #include "formats/gif/gif_reader.h"
@@ -358,7 +360,8 @@ TEST(GifReaderTest, CorruptCodesStayInsideTheTables) {
   }
 }
 
-// Files of other encoders decode; every kept malformed input fails cleanly.
+// Files of other encoders decode; every kept malformed input ends with the
+// message the data folder's table gives it.
 TEST(GifReaderTest, KeptFilesReplay) {
   const std::filesystem::path data = std::filesystem::path(PV_TEST_DATA) / "gif";
   int decoded = 0;
@@ -371,12 +374,17 @@ TEST(GifReaderTest, KeptFilesReplay) {
     ++decoded;
   }
   EXPECT_GE(decoded, 3);
-  const std::filesystem::path malformed = data / "malformed";
-  if (!std::filesystem::exists(malformed)) return;
-  for (const auto& entry : std::filesystem::directory_iterator(malformed)) {
-    SCOPED_TRACE(entry.path().filename().string());
-    EXPECT_NE(read_error(test::read_file(entry.path())), "no error");
+  const std::map<std::string, std::string> messages = test::kept_bad_inputs(PV_TEST_DATA);
+  int failed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(data / "malformed")) {
+    const std::string name = "gif/malformed/" + entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const auto listed = messages.find(name);
+    ASSERT_NE(listed, messages.end()) << "not in tests/data/README.md";
+    EXPECT_EQ(read_error(test::read_file(entry.path())), listed->second);
+    ++failed;
   }
+  EXPECT_GE(failed, 6);
 }
 
 class GifViewTest : public ::testing::Test {

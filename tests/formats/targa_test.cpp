@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -550,24 +550,25 @@ TEST_F(TargaSpillTest, BottomUpImageBeyondTheMemoryBudgetSpillsAndReadsBack) {
   EXPECT_TRUE(dir.names().empty());
 }
 
-// A kept bad input either ends with one of the reader's messages or, its
-// damage lying in the pixels, delivers every row.
+// A kept bad input ends with the message the data folder's table gives it.
 TEST(TargaReaderTest, KeptMalformedFilesFailCleanly) {
-  const std::set<std::string> messages = {"Unexpected end of file\n",
-                                          "Invalid or unsupported Targa file\n",
-                                          "Premature EOF in Targa file\n", "Colormap too large\n",
-                                          "Unsupported Targa colormap format\n"};
-  const std::filesystem::path malformed = kData / "malformed";
-  if (!std::filesystem::exists(malformed)) GTEST_SKIP() << "no bad input kept yet";
-  for (const auto& entry : std::filesystem::directory_iterator(malformed)) {
-    SCOPED_TRACE(entry.path().filename().string());
+  const std::map<std::string, std::string> messages = test::kept_bad_inputs(PV_TEST_DATA);
+  int failed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(kData / "malformed")) {
+    const std::string name = "targa/malformed/" + entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const auto listed = messages.find(name);
+    ASSERT_NE(listed, messages.end()) << "not in tests/data/README.md";
+    std::string message = "no error";
     try {
-      const Decoded d = read_targa(test::read_file(entry.path()));
-      EXPECT_EQ(d.samples.size(), size_t(d.width) * size_t(d.height) * size_t(d.components));
+      read_targa(test::read_file(entry.path()));
     } catch (const FatalError& e) {
-      EXPECT_EQ(messages.count(e.what()), 1u) << e.what();
+      message = e.what();
     }
+    EXPECT_EQ(message, listed->second);
+    ++failed;
   }
+  EXPECT_GE(failed, 3);
 }
 
 // Writer side.

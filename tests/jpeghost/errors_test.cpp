@@ -29,15 +29,27 @@ TEST(ErrorsTest, MessagesFormatWithAllEightParametersAndANewline) {
   EXPECT_EQ(format_message(e, "%d"), "-1\n");
 }
 
+// A record that had a higher trace level shows only level-0 traces after the
+// selector, and its installed services format the parameters it already held.
 TEST(ErrorsTest, SelectorInstallsServicesAtTraceLevelZeroAndKeepsParameters) {
+  test::RecordingHost recorder;
+  ScopedHost scoped(recorder);
   external_methods_struct e{};
   e.trace_level = 5;
   e.message_parm[3] = 42;
   jselerror(&e);
-  EXPECT_NE(e.error_exit, nullptr);
-  EXPECT_NE(e.trace_message, nullptr);
-  EXPECT_EQ(e.trace_level, 0);
-  EXPECT_EQ(e.message_parm[3], 42);
+  raise_trace(&e, 1, "Trace %d");
+  EXPECT_TRUE(recorder.boxes.empty());
+  e.trace_message(&e, "Parameters %d %d %d %d");
+  ASSERT_EQ(recorder.boxes.size(), 1u);
+  EXPECT_EQ(recorder.boxes[0].text, "Parameters 0 0 0 42\n");
+  EXPECT_EQ(recorder.boxes[0].caption, "Picvane Fatal Error");
+  try {
+    e.error_exit(&e, "Fourth of %d %d %d %d");
+    FAIL() << "error_exit returned";
+  } catch (const FatalError& error) {
+    EXPECT_STREQ(error.what(), "Fourth of 0 0 0 42\n");
+  }
 }
 
 TEST(ErrorsTest, FatalErrorCarriesTheFormattedMessage) {

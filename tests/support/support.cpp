@@ -94,6 +94,33 @@ std::vector<uint8_t> read_file(const std::filesystem::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+namespace {
+
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+// Rows of the form "| format/malformed/name | message | note |".
+std::map<std::string, std::string> kept_bad_inputs(const std::filesystem::path& data) {
+  std::ifstream in(data / "README.md");
+  std::map<std::string, std::string> messages;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] != '|') continue;
+    const size_t second = line.find('|', 1);
+    const size_t third = second == std::string::npos ? second : line.find('|', second + 1);
+    if (third == std::string::npos) continue;
+    const std::string file = trimmed(line.substr(1, second - 1));
+    if (file.find("/malformed/") == std::string::npos) continue;
+    messages[file] = trimmed(line.substr(second + 1, third - second - 1)) + "\n";
+  }
+  return messages;
+}
+
 MemoryStream::MemoryStream(std::vector<uint8_t> bytes)
     : bytes_(std::move(bytes)),
       file_(fmemopen(bytes_.empty() ? nullptr : bytes_.data(), bytes_.size(), "rb")) {}

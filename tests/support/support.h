@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ std::vector<uint8_t> pattern(int width, int height, int components);
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
+
+// The table of kept bad inputs in the data folder's README.md: each file's
+// path in the folder (as "gif/malformed/x.gif") and the fatal message it
+// ends with, newline included.
+std::map<std::string, std::string> kept_bad_inputs(const std::filesystem::path& data);
 
 // A picture as the display writer lays it out: header filled, colour table
 // and pixels zero. Tests fill in what they need.
