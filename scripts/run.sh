@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh build
+PV_TARGETS="picvane picvanev picvane-convert" bash scripts/build.sh build
 mkdir -p out
 # A 320x200 colour sweep as a binary PPM, made into a JPEG by libjpeg's cjpeg.
 /usr/bin/python3 -c '

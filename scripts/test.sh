@@ -9,5 +9,5 @@ bash scripts/build.sh build -DPV_WERROR=ON
 (cd build && ctest --output-on-failure -j "$(nproc)")
 bash scripts/build.sh build-asan -DPV_SANITIZE=ON -DPV_WERROR=ON
 (cd build-asan && ctest --output-on-failure -j "$(nproc)")
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DPV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DPV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-fuzz -j "$(nproc)"
