@@ -7,6 +7,7 @@
 
 #include "core/host.h"
 #include "edit/color_tables.h"
+#include "edit/hsv.h"
 #include "edit/share_out.h"
 #include "picture/picture.h"
 
