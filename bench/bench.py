@@ -29,25 +29,44 @@ def run_once(command):
     return time.perf_counter() - start
 
 
+# Set by --before: a second build of picvane-convert timed beside ours.
+BEFORE = {}
+
+
+def our_variants(ours):
+    """Our command, and the same with the --before build when there is one."""
+    variants = [("picvane-convert", ours)]
+    if BEFORE:
+        variants.append(("picvane-convert (before)", ours.replace(BEFORE["tool"], BEFORE["old"])))
+    return variants
+
+
 def compare(title, ours, peers, repeat, goals):
     """Runs the commands in turn, round after round, so that drift in the
-    machine's speed touches all of them alike; reports the medians."""
+    machine's speed touches all of them alike; reports the median wall
+    times, and the CPU times (user and system) beside them."""
     print(f"\n{title}")
-    commands = [ours] + [command for _, command in peers]
+    variants = our_variants(ours)
+    commands = [command for _, command in variants] + [command for _, command in peers]
     for command in commands:
         run_once(command)  # warm-up
     times = [[] for _ in commands]
     for _ in range(repeat):
         for i, command in enumerate(commands):
-            times[i].append(run_once(command))
-    medians = [statistics.median(t) for t in times]
-    print(f"  {'picvane-convert':<28} {medians[0] * 1000:9.1f} ms")
-    for (name, _), peer_time in zip(peers, medians[1:]):
-        ratio = medians[0] / peer_time
+            times[i].append(run_timed(command))
+    walls = [statistics.median(w for w, _ in t) for t in times]
+    cpus = [statistics.median(c for _, c in t) for t in times]
+    for (name, _), wall, cpu in zip(variants, walls, cpus):
+        print(f"  {name:<28} {wall * 1000:9.1f} ms  CPU {cpu * 1000:7.1f} ms")
+    labels = ["ours/peer", "before/peer"]
+    for i, (name, _) in enumerate(peers):
+        wall, cpu = walls[len(variants) + i], cpus[len(variants) + i]
+        ratios = "  ".join(f"{label} {w / wall:5.2f} (CPU {c / cpu:4.2f})"
+                           for label, w, c in zip(labels, walls, cpus))
         goal = goals.get(name)
-        verdict = "" if goal is None else ("  goal met" if ratio <= goal else
+        verdict = "" if goal is None else ("  goal met" if walls[0] / wall <= goal else
                                            f"  GOAL MISSED (at most {goal})")
-        print(f"  {name:<28} {peer_time * 1000:9.1f} ms   ours/peer {ratio:5.2f}{verdict}")
+        print(f"  {name:<28} {wall * 1000:9.1f} ms  CPU {cpu * 1000:7.1f} ms   {ratios}{verdict}")
 
 
 def gif_suite(tool, work, repeat):
@@ -104,6 +123,46 @@ def pipeline_suite(tool, work, repeat):
                           ("Targa to JPEG", f"{tool} {tga} {work}/ours.jpg")]:
         print(f"  peak memory, {name}: {peak_rss_kb(command)} KB; the picture alone "
               f"{picture_kb} KB")
+
+
+def photo_like(path, width, height):
+    """A plasma picture with film-grain noise: like a photograph, its
+    neighbouring pixels are seldom exactly equal."""
+    subprocess.run([MAGICK, "-seed", "9", "-size", f"{width}x{height}", "plasma:fractal",
+                    "-seed", "9", "-attenuate", "0.3", "+noise", "Gaussian", "-depth", "8",
+                    path], check=True)
+
+
+def rle_suite(tool, work, repeat):
+    from PIL import Image  # Debian's python3-pil
+    width, height = 5472, 3648
+    ppm = os.path.join(work, "photo-like.ppm")
+    photo_like(ppm, width, height)
+    tga = os.path.join(work, "rle.tga")
+    with Image.open(ppm) as img:
+        img.save(tga, compression="tga_rle")  # bottom-up, so the readers preload it
+    print(f"\nrle: {width}x{height} (20 megapixels) run-length Targa written by Pillow, "
+          f"{os.path.getsize(tga) // 1024} KB")
+    compare("Run-length Targa to JPEG, quality 75, optimized Huffman tables",
+            f"{tool} {tga} {work}/ours.jpg",
+            [("cjpeg -optimize -targa", f"cjpeg -optimize -targa {tga} > {work}/cjpeg.jpg")],
+            repeat, {"cjpeg -optimize -targa": 1.0})
+    with open(f"{work}/ours.jpg", "rb") as a, open(f"{work}/cjpeg.jpg", "rb") as b:
+        print(f"  our JPEG identical to cjpeg's: {'yes' if a.read() == b.read() else 'NO'}")
+    compare("Run-length Targa to 24-bit BMP",
+            f"{tool} {tga} {work}/ours.bmp",
+            [("ImageMagick convert", f"{MAGICK} {tga} {work}/im.bmp")],
+            repeat, {"ImageMagick convert": 0.8})
+    # The bottom-up file is held once by the reader and once as the picture.
+    row = (width * 3 + 3) // 4 * 4
+    preload_kb, picture_kb = width * height * 3 // 1024, row * height // 1024
+    print(f"  the preload {preload_kb} KB plus the picture {picture_kb} KB: "
+          f"{preload_kb + picture_kb} KB")
+    for name, command in [("to JPEG", f"{tool} {tga} {work}/ours.jpg"),
+                          ("to BMP", f"{tool} {tga} {work}/ours.bmp"),
+                          ("cjpeg -optimize -targa", f"cjpeg -optimize -targa {tga}"),
+                          ("ImageMagick convert", f"{MAGICK} {tga} {work}/im.bmp")]:
+        print(f"  peak memory, {name}: {peak_rss_kb(command)} KB")
 
 
 # Real photographs from Debian's plasma-workspace-wallpapers, tiled 2 x 2 and
@@ -272,19 +331,25 @@ def batch_suite(tool, work, repeat):
     print(f"  our JPEGs identical to cjpeg's: {'yes' if same else 'NO'}")
 
 
-SUITES = {"gif": gif_suite, "pipeline": pipeline_suite, "edit": edit_suite,
-          "batch": batch_suite}
+SUITES = {"gif": gif_suite, "pipeline": pipeline_suite, "rle": rle_suite,
+          "edit": edit_suite, "batch": batch_suite}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
+    parser.add_argument("--before", help="a second build directory, timed beside --build")
     parser.add_argument("--repeat", type=int, default=7)
     parser.add_argument("suites", nargs="*", default=list(SUITES))
     args = parser.parse_args()
     tool = os.path.abspath(os.path.join(args.build, "src", "picvane-convert"))
     if not os.access(tool, os.X_OK):
         sys.exit(f"bench: build picvane-convert first ({tool} is missing)")
+    if args.before:
+        old = os.path.abspath(os.path.join(args.before, "src", "picvane-convert"))
+        if not os.access(old, os.X_OK):
+            sys.exit(f"bench: {old} is missing")
+        BEFORE.update(tool=tool, old=old)
     with tempfile.TemporaryDirectory() as work:
         big = os.path.join(work, "big.ppm")
         subprocess.run([MAGICK, "-seed", "9", "-size", "3000x2000", "plasma:fractal",
