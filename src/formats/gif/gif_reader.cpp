@@ -90,13 +90,13 @@ void SkipDataBlocks(compress_info_ptr cinfo) {
   }
 }
 
-void ReadColorMap(compress_info_ptr cinfo, int entries) {
+void ReadColorMap(compress_info_ptr cinfo, GifReaderState& s, int entries) {
   for (int i = 0; i < entries; ++i) {
     uint8_t rgb[3];
     read_exactly(cinfo, rgb, 3);
-    gif_reader_state.colormap[0][i] = rgb[0];
-    gif_reader_state.colormap[1][i] = rgb[1];
-    gif_reader_state.colormap[2][i] = rgb[2];
+    s.colormap[0][i] = rgb[0];
+    s.colormap[1][i] = rgb[1];
+    s.colormap[2][i] = rgb[2];
   }
 }
 
@@ -238,10 +238,19 @@ void expand_in_place(JSAMPARRAY pixel_row, int32_t width) {
   }
 }
 
+// The decoder leaves the rest of a code's string on its stack: it is taken
+// from there directly, so the decoder runs once a code, not once a pixel.
 void decode_indexes(compress_info_ptr cinfo, JSAMPROW out) {
+  GifReaderState& s = gif_reader_state;
   const int32_t width = cinfo->image_width;
-  for (int32_t x = 0; x < width; ++x)
-    out[x] = map_index(next_index(cinfo));
+  int32_t x = 0;
+  while (x < width) {
+    out[x++] = map_index(next_index(cinfo));
+    uint8_t* sp = s.sp;
+    while (x < width && sp > s.symbol_stack)
+      out[x++] = *--sp;
+    s.sp = sp;
+  }
 }
 
 void get_input_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
@@ -307,11 +316,9 @@ int read_le16(const uint8_t* p) {
   return p[0] | p[1] << 8;
 }
 
-void input_init(compress_info_ptr cinfo) {
+// Header: 6 bytes, "GIF" and a version.
+void read_header(compress_info_ptr cinfo) {
   external_methods_ptr e = cinfo->emethods;
-  gif_reader_state.colormap = e->alloc_small_sarray(e, kMapEntries, 3);
-
-  // Header: 6 bytes
   uint8_t header[6];
   if (std::fread(header, 1, 6, cinfo->input_file) != 6 || std::memcmp(header, "GIF", 3) != 0) {
     raise_error(e, kNotGif);
@@ -319,13 +326,19 @@ void input_init(compress_info_ptr cinfo) {
   if (std::memcmp(header + 3, "87a", 3) != 0 && std::memcmp(header + 3, "89a", 3) != 0) {
     raise_trace(e, 1, kUnexpectedVersion, {header[3], header[4], header[5]});
   }
+}
 
-  // Logical screen descriptor: 7 bytes
+// Logical screen descriptor: 7 bytes, then the global colour table if any.
+void read_screen_descriptor(compress_info_ptr cinfo, GifReaderState& s) {
   uint8_t screen[7];
   read_exactly(cinfo, screen, 7);
-  if (screen[6] != 0 && screen[6] != 49) raise_trace(e, 1, kNonsquare);
-  if ((screen[4] & 0x80) != 0) ReadColorMap(cinfo, 2 << (screen[4] & 7));
+  if (screen[6] != 0 && screen[6] != 49) raise_trace(cinfo->emethods, 1, kNonsquare);
+  if ((screen[4] & 0x80) != 0) ReadColorMap(cinfo, s, 2 << (screen[4] & 7));
+}
 
+// Skips extensions and stray bytes up to the first image separator.
+void find_first_image(compress_info_ptr cinfo) {
+  external_methods_ptr e = cinfo->emethods;
   for (;;) {
     const int c = ReadByte(cinfo);
     if (c == ';') raise_error(e, kTooFewImages);
@@ -333,42 +346,63 @@ void input_init(compress_info_ptr cinfo) {
       DoExtension(cinfo);
       continue;
     }
-    if (c == ',') break;
+    if (c == ',') return;
     raise_trace(e, 1, kBogusChar, {c});
   }
+}
 
-  // Image descriptor: 9 bytes
+struct ImageSize {
+  int32_t width;
+  int32_t height;
+};
+
+// Image descriptor: 9 bytes, then the local colour table if any.
+ImageSize read_image_descriptor(compress_info_ptr cinfo, GifReaderState& s) {
   uint8_t image[9];
   read_exactly(cinfo, image, 9);
-  const int32_t width = read_le16(image + 4);
-  const int32_t height = read_le16(image + 6);
-  gif_reader_state.is_interlaced = (image[8] & 0x40) != 0;
-  if ((image[8] & 0x80) != 0) ReadColorMap(cinfo, 2 << (image[8] & 7));
+  s.is_interlaced = (image[8] & 0x40) != 0;
+  if ((image[8] & 0x80) != 0) ReadColorMap(cinfo, s, 2 << (image[8] & 7));
+  return {read_le16(image + 4), read_le16(image + 6)};
+}
 
-  gif_reader_state.input_code_size = static_cast<int16_t>(ReadByte(cinfo));
-  if (gif_reader_state.input_code_size < 2 || gif_reader_state.input_code_size > 11) {
-    raise_error(e, kBogusCodesize, {gif_reader_state.input_code_size});
+void read_code_size(compress_info_ptr cinfo, GifReaderState& s) {
+  s.input_code_size = static_cast<int16_t>(ReadByte(cinfo));
+  if (s.input_code_size < 2 || s.input_code_size > 11) {
+    raise_error(cinfo->emethods, kBogusCodesize, {s.input_code_size});
   }
+}
 
-  check_data_can_hold(cinfo, width, height);
-
-  gif_reader_state.symbol_head =
-      static_cast<uint16_t*>(e->alloc_medium(e, kLzwTableSize * sizeof(uint16_t)));
-  gif_reader_state.symbol_tail = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
-  gif_reader_state.symbol_stack = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
-  std::memset(gif_reader_state.code_buf, 0, sizeof gif_reader_state.code_buf);
+void prepare_decoder(external_methods_ptr e, GifReaderState& s) {
+  s.symbol_head = static_cast<uint16_t*>(e->alloc_medium(e, kLzwTableSize * sizeof(uint16_t)));
+  s.symbol_tail = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
+  s.symbol_stack = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
+  std::memset(s.code_buf, 0, sizeof s.code_buf);
   InitLZWCode();
+}
 
-  if (gif_reader_state.is_interlaced) {
-    gif_reader_state.interlaced_image = e->request_big_sarray(e, width, height, 1);
+void input_init(compress_info_ptr cinfo) {
+  external_methods_ptr e = cinfo->emethods;
+  GifReaderState& s = gif_reader_state;
+  s.colormap = e->alloc_small_sarray(e, kMapEntries, 3);
+
+  read_header(cinfo);
+  read_screen_descriptor(cinfo, s);
+  find_first_image(cinfo);
+  const ImageSize size = read_image_descriptor(cinfo, s);
+  read_code_size(cinfo, s);
+  check_data_can_hold(cinfo, size.width, size.height);
+  prepare_decoder(e, s);
+
+  if (s.is_interlaced) {
+    s.interlaced_image = e->request_big_sarray(e, size.width, size.height, 1);
     cinfo->methods->get_input_row = load_interlaced_image;
     ++cinfo->total_passes;
   }
 
   cinfo->input_components = 3;
   cinfo->in_color_space = CS_RGB;
-  cinfo->image_width = width;
-  cinfo->image_height = height;
+  cinfo->image_width = size.width;
+  cinfo->image_height = size.height;
   cinfo->data_precision = 8;
 }
 
