@@ -233,12 +233,27 @@ def edit_suite(tool, work, repeat):
 BATCH_PHOTOS = "/usr/share/backgrounds/mate/nature"  # Debian's mate-backgrounds
 
 
-def batch_sources(directory, count=100):
-    """`count` files from real photos, 1 to 4 megapixels: even ones GIF
+def batch_photos(work):
+    """The photos of Debian's mate-backgrounds when they are installed, else
+    four photo-like pictures made here."""
+    if os.path.isdir(BATCH_PHOTOS):
+        return sorted(os.path.join(BATCH_PHOTOS, n) for n in os.listdir(BATCH_PHOTOS)
+                      if n.endswith(".jpg"))
+    photos = []
+    for seed in range(4):
+        path = os.path.join(work, f"base{seed}.ppm")
+        subprocess.run([MAGICK, "-seed", str(seed + 1), "-size", "2400x1800", "plasma:fractal",
+                        "-seed", str(seed + 1), "-attenuate", "0.3", "+noise", "Gaussian",
+                        "-depth", "8", path], check=True)
+        photos.append(path)
+    return photos
+
+
+def batch_sources(directory, photos, count=100):
+    """`count` files from the photos, 1 to 4 megapixels: even ones GIF
     (256 colours, every other one interlaced), odd ones Targa (every other
     one run-length coded, either way up)."""
     from PIL import Image  # Debian's python3-pil
-    photos = sorted(os.path.join(BATCH_PHOTOS, n) for n in os.listdir(BATCH_PHOTOS) if n.endswith(".jpg"))
     names = []
     for i in range(count):
         megapixels = 1.0 + 3.0 * ((i * 37) % count) / (count - 1)
@@ -285,12 +300,13 @@ def compare_rounds(title, commands, repeat):
 
 
 def batch_suite(tool, work, repeat):
-    if not os.path.isdir(BATCH_PHOTOS):
-        sys.exit(f"bench: the batch suite needs photos in {BATCH_PHOTOS} "
-                 "(apt-get install mate-backgrounds)")
+    photos = batch_photos(work)
+    made = os.path.isdir(BATCH_PHOTOS)
+    print("\nbatch: sources made from " + (BATCH_PHOTOS if made else
+                                          "four photo-like plasma pictures with noise"))
     sources = os.path.join(work, "batch-sources")
     os.mkdir(sources)
-    names = batch_sources(sources)
+    names = batch_sources(sources, photos)
     megapixels = 0.0
     from PIL import Image
     for name in names:
@@ -298,7 +314,7 @@ def batch_suite(tool, work, repeat):
             megapixels += img.width * img.height / 1e6
     # Each tool writes its JPEGs beside its own links to the same sources.
     dirs = {}
-    for tool_name in ("ours", "cjpeg", "mogrify"):
+    for tool_name in ("ours", "cjpeg", "mogrify") + (("before",) if BEFORE else ()):
         dirs[tool_name] = os.path.join(work, f"batch-{tool_name}")
         os.mkdir(dirs[tool_name])
         for name in names:
@@ -308,22 +324,30 @@ def batch_suite(tool, work, repeat):
                   "\"$f\"; done; for f in *.tga; do cjpeg -quality 75 -optimize -targa "
                   "-outfile \"${f%.tga}.jpg\" \"$f\"; done")
     ours = f"cd {dirs['ours']} && {tool} --batch --quality 75"
+    commands = [("picvane-convert --batch -j 1", f"{ours} -j 1 {files}"),
+                ("picvane-convert --batch -j 2", f"{ours} -j 2 {files}")]
+    if BEFORE:
+        commands.append(("picvane-convert --batch -j 2 (before)",
+                         f"cd {dirs['before']} && {BEFORE['old']} --batch --quality 75 -j 2 "
+                         f"{files}"))
+    commands += [("shell loop of cjpeg", f"cd {dirs['cjpeg']} && {cjpeg_loop}"),
+                 ("mogrify -format jpg", f"cd {dirs['mogrify']} && mogrify -format jpg "
+                                         f"-quality 75 {files}")]
     walls, cpus = compare_rounds(
         f"Batch: {len(names)} photos to JPEG ({len(names) // 2} GIF, {len(names) - len(names) // 2} "
         f"Targa, {megapixels:.0f} megapixels in all), quality 75, optimized Huffman tables",
-        [("picvane-convert --batch -j 1", f"{ours} -j 1 {files}"),
-         ("picvane-convert --batch -j 2", f"{ours} -j 2 {files}"),
-         ("shell loop of cjpeg", f"cd {dirs['cjpeg']} && {cjpeg_loop}"),
-         ("mogrify -format jpg", f"cd {dirs['mogrify']} && mogrify -format jpg -quality 75 "
-                                 f"{files}")],
-        repeat)
-    for ours_name, peer, goal in [("picvane-convert --batch -j 1", "shell loop of cjpeg", 1.0),
-                                  ("picvane-convert --batch -j 2", "shell loop of cjpeg", 0.6),
-                                  ("picvane-convert --batch -j 2", "mogrify -format jpg", 0.3)]:
-        ratio = walls[ours_name] / walls[peer]
-        verdict = "goal met" if ratio <= goal else f"GOAL MISSED (at most {goal})"
-        print(f"  {ours_name} / {peer}: {ratio:5.2f} wall  {verdict}"
-              f"  ({cpus[ours_name] / cpus[peer]:.2f} of its CPU time)")
+        commands, repeat)
+    pairs = [("picvane-convert --batch -j 1", "shell loop of cjpeg", 1.0),
+             ("picvane-convert --batch -j 2", "shell loop of cjpeg", 0.5),
+             ("picvane-convert --batch -j 2", "mogrify -format jpg", 0.5)]
+    if BEFORE:
+        pairs += [("picvane-convert --batch -j 2 (before)", "shell loop of cjpeg", None),
+                  ("picvane-convert --batch -j 2 (before)", "mogrify -format jpg", None)]
+    for ours_name, peer, goal in pairs:
+        wall, cpu = walls[ours_name] / walls[peer], cpus[ours_name] / cpus[peer]
+        verdict = "" if goal is None else (
+            "goal met" if max(wall, cpu) <= goal else f"GOAL MISSED (at most {goal})")
+        print(f"  {ours_name} / {peer}: {wall:5.2f} wall, {cpu:5.2f} CPU  {verdict}")
     def jpeg(tool_name, name):
         with open(os.path.join(dirs[tool_name], name[:-3] + "jpg"), "rb") as f:
             return f.read()
