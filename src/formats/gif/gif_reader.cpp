@@ -238,19 +238,102 @@ void expand_in_place(JSAMPARRAY pixel_row, int32_t width) {
   }
 }
 
-// The decoder leaves the rest of a code's string on its stack: it is taken
-// from there directly, so the decoder runs once a code, not once a pixel.
+// The decoder's changing fields, kept in locals while a row is decoded: a
+// store of an index could alias the module's state and force reloads.
+struct LzwRegisters {
+  bool first_time;
+  int cur_bit;
+  int last_bit;
+  int code_size;
+  int max_code;
+  int limit_code;
+  int oldcode;
+  int firstcode;
+  uint8_t* sp;
+
+  void load(const GifReaderState& s) {
+    first_time = s.first_time;
+    cur_bit = s.cur_bit;
+    last_bit = s.last_bit;
+    code_size = s.code_size;
+    max_code = s.max_code;
+    limit_code = s.limit_code;
+    oldcode = s.oldcode;
+    firstcode = s.firstcode;
+    sp = s.sp;
+  }
+
+  void store(GifReaderState& s) const {
+    s.first_time = first_time;
+    s.cur_bit = static_cast<int16_t>(cur_bit);
+    s.last_bit = static_cast<int16_t>(last_bit);
+    s.code_size = static_cast<int16_t>(code_size);
+    s.max_code = static_cast<int16_t>(max_code);
+    s.limit_code = static_cast<int16_t>(limit_code);
+    s.oldcode = static_cast<int16_t>(oldcode);
+    s.firstcode = static_cast<int16_t>(firstcode);
+    s.sp = sp;
+  }
+};
+
+// The common case is decoded here, as LZWReadByte would: a pixel left on
+// the stack, or an ordinary code whose bits are all in the buffer. The first
+// code, clear and end codes and a code that needs the next sub-block take
+// LZWReadByte itself.
 void decode_indexes(compress_info_ptr cinfo, JSAMPROW out) {
   GifReaderState& s = gif_reader_state;
   const int32_t width = cinfo->image_width;
+  const int clear_code = s.clear_code;
+  const int end_code = s.end_code;
+  const uint8_t* const code_buf = s.code_buf;
+  uint16_t* const head = s.symbol_head;
+  uint8_t* const tail = s.symbol_tail;
+  const uint8_t* const stack = s.symbol_stack;
+  const uint8_t* const stack_top = stack + kLzwTableSize;
+  LzwRegisters r{};
+  r.load(s);
   int32_t x = 0;
   while (x < width) {
+    if (r.sp > stack) {
+      out[x++] = *--r.sp;
+      continue;
+    }
+    if (!r.first_time && r.cur_bit + r.code_size <= r.last_bit) {
+      const int offs = r.cur_bit >> 3;
+      const uint32_t accum =
+          code_buf[offs] | uint32_t{code_buf[offs + 1]} << 8 | uint32_t{code_buf[offs + 2]} << 16;
+      int code = static_cast<int>((accum >> (r.cur_bit & 7)) & ((1u << r.code_size) - 1));
+      if (code != clear_code && code != end_code) {
+        r.cur_bit += r.code_size;
+        const int incode = code;
+        if (code >= r.max_code) {
+          *r.sp++ = map_index(r.firstcode);
+          code = r.oldcode;
+        }
+        while (code >= clear_code && r.sp < stack_top) {
+          *r.sp++ = tail[code];
+          code = head[code];
+        }
+        r.firstcode = code;
+        if (r.max_code < kLzwTableSize) {
+          head[r.max_code] = static_cast<uint16_t>(r.oldcode);
+          tail[r.max_code] = map_index(r.firstcode);
+          ++r.max_code;
+          if (r.max_code >= r.limit_code && r.code_size < kMaxLzwBits) {
+            ++r.code_size;
+            r.limit_code *= 2;
+          }
+        }
+        r.oldcode = incode;
+        out[x++] = map_index(r.firstcode);
+        continue;
+      }
+    }
+    r.store(s);
     out[x++] = map_index(next_index(cinfo));
-    uint8_t* sp = s.sp;
-    while (x < width && sp > s.symbol_stack)
-      out[x++] = *--sp;
-    s.sp = sp;
+    r.load(s);
   }
+  r.store(s);
 }
 
 void get_input_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
