@@ -348,6 +348,19 @@ def batch_suite(tool, work, repeat):
         verdict = "" if goal is None else (
             "goal met" if max(wall, cpu) <= goal else f"GOAL MISSED (at most {goal})")
         print(f"  {ours_name} / {peer}: {wall:5.2f} wall, {cpu:5.2f} CPU  {verdict}")
+    # The same encoding from PPM copies, whose reading costs next to
+    # nothing: what the coder alone takes, which no reader can save.
+    ppm_dir = os.path.join(work, "batch-ppm")
+    os.mkdir(ppm_dir)
+    for name in names:
+        with Image.open(os.path.join(sources, name)) as img:
+            img.convert("RGB").save(os.path.join(ppm_dir, name[:-4] + ".ppm"))
+    floor = compare_rounds("The encoder alone: the cjpeg loop over PPM copies of the same pictures",
+                           [("shell loop of cjpeg, PPM", f"cd {ppm_dir} && for f in *.ppm; do "
+                             "cjpeg -quality 75 -optimize -outfile \"${f%.ppm}.jpg\" \"$f\"; "
+                             "done")], repeat)[1]["shell loop of cjpeg, PPM"]
+    print(f"  its CPU time is {floor / cpus['shell loop of cjpeg']:.2f} of the cjpeg loop's and "
+          f"{floor / cpus['mogrify -format jpg']:.2f} of mogrify's")
     def jpeg(tool_name, name):
         with open(os.path.join(dirs[tool_name], name[:-3] + "jpg"), "rb") as f:
             return f.read()
