@@ -29,25 +29,44 @@ def run_once(command):
     return time.perf_counter() - start
 
 
+# Set by --before: a second build of picvane-convert timed beside ours.
+BEFORE = {}
+
+
+def our_variants(ours):
+    """Our command, and the same with the --before build when there is one."""
+    variants = [("picvane-convert", ours)]
+    if BEFORE:
+        variants.append(("picvane-convert (before)", ours.replace(BEFORE["tool"], BEFORE["old"])))
+    return variants
+
+
 def compare(title, ours, peers, repeat, goals):
     """Runs the commands in turn, round after round, so that drift in the
-    machine's speed touches all of them alike; reports the medians."""
+    machine's speed touches all of them alike; reports the median wall
+    times, and the CPU times (user and system) beside them."""
     print(f"\n{title}")
-    commands = [ours] + [command for _, command in peers]
+    variants = our_variants(ours)
+    commands = [command for _, command in variants] + [command for _, command in peers]
     for command in commands:
         run_once(command)  # warm-up
     times = [[] for _ in commands]
     for _ in range(repeat):
         for i, command in enumerate(commands):
-            times[i].append(run_once(command))
-    medians = [statistics.median(t) for t in times]
-    print(f"  {'picvane-convert':<28} {medians[0] * 1000:9.1f} ms")
-    for (name, _), peer_time in zip(peers, medians[1:]):
-        ratio = medians[0] / peer_time
+            times[i].append(run_timed(command))
+    walls = [statistics.median(w for w, _ in t) for t in times]
+    cpus = [statistics.median(c for _, c in t) for t in times]
+    for (name, _), wall, cpu in zip(variants, walls, cpus):
+        print(f"  {name:<28} {wall * 1000:9.1f} ms  CPU {cpu * 1000:7.1f} ms")
+    labels = ["ours/peer", "before/peer"]
+    for i, (name, _) in enumerate(peers):
+        wall, cpu = walls[len(variants) + i], cpus[len(variants) + i]
+        ratios = "  ".join(f"{label} {w / wall:5.2f} (CPU {c / cpu:4.2f})"
+                           for label, w, c in zip(labels, walls, cpus))
         goal = goals.get(name)
-        verdict = "" if goal is None else ("  goal met" if ratio <= goal else
+        verdict = "" if goal is None else ("  goal met" if walls[0] / wall <= goal else
                                            f"  GOAL MISSED (at most {goal})")
-        print(f"  {name:<28} {peer_time * 1000:9.1f} ms   ours/peer {ratio:5.2f}{verdict}")
+        print(f"  {name:<28} {wall * 1000:9.1f} ms  CPU {cpu * 1000:7.1f} ms   {ratios}{verdict}")
 
 
 def gif_suite(tool, work, repeat):
@@ -104,6 +123,46 @@ def pipeline_suite(tool, work, repeat):
                           ("Targa to JPEG", f"{tool} {tga} {work}/ours.jpg")]:
         print(f"  peak memory, {name}: {peak_rss_kb(command)} KB; the picture alone "
               f"{picture_kb} KB")
+
+
+def photo_like(path, width, height):
+    """A plasma picture with film-grain noise: like a photograph, its
+    neighbouring pixels are seldom exactly equal."""
+    subprocess.run([MAGICK, "-seed", "9", "-size", f"{width}x{height}", "plasma:fractal",
+                    "-seed", "9", "-attenuate", "0.3", "+noise", "Gaussian", "-depth", "8",
+                    path], check=True)
+
+
+def rle_suite(tool, work, repeat):
+    from PIL import Image  # Debian's python3-pil
+    width, height = 5472, 3648
+    ppm = os.path.join(work, "photo-like.ppm")
+    photo_like(ppm, width, height)
+    tga = os.path.join(work, "rle.tga")
+    with Image.open(ppm) as img:
+        img.save(tga, compression="tga_rle")  # bottom-up, so the readers preload it
+    print(f"\nrle: {width}x{height} (20 megapixels) run-length Targa written by Pillow, "
+          f"{os.path.getsize(tga) // 1024} KB")
+    compare("Run-length Targa to JPEG, quality 75, optimized Huffman tables",
+            f"{tool} {tga} {work}/ours.jpg",
+            [("cjpeg -optimize -targa", f"cjpeg -optimize -targa {tga} > {work}/cjpeg.jpg")],
+            repeat, {"cjpeg -optimize -targa": 1.0})
+    with open(f"{work}/ours.jpg", "rb") as a, open(f"{work}/cjpeg.jpg", "rb") as b:
+        print(f"  our JPEG identical to cjpeg's: {'yes' if a.read() == b.read() else 'NO'}")
+    compare("Run-length Targa to 24-bit BMP",
+            f"{tool} {tga} {work}/ours.bmp",
+            [("ImageMagick convert", f"{MAGICK} {tga} {work}/im.bmp")],
+            repeat, {"ImageMagick convert": 0.8})
+    # The bottom-up file is held once by the reader and once as the picture.
+    row = (width * 3 + 3) // 4 * 4
+    preload_kb, picture_kb = width * height * 3 // 1024, row * height // 1024
+    print(f"  the preload {preload_kb} KB plus the picture {picture_kb} KB: "
+          f"{preload_kb + picture_kb} KB")
+    for name, command in [("to JPEG", f"{tool} {tga} {work}/ours.jpg"),
+                          ("to BMP", f"{tool} {tga} {work}/ours.bmp"),
+                          ("cjpeg -optimize -targa", f"cjpeg -optimize -targa {tga}"),
+                          ("ImageMagick convert", f"{MAGICK} {tga} {work}/im.bmp")]:
+        print(f"  peak memory, {name}: {peak_rss_kb(command)} KB")
 
 
 # Real photographs from Debian's plasma-workspace-wallpapers, tiled 2 x 2 and
@@ -174,12 +233,27 @@ def edit_suite(tool, work, repeat):
 BATCH_PHOTOS = "/usr/share/backgrounds/mate/nature"  # Debian's mate-backgrounds
 
 
-def batch_sources(directory, count=100):
-    """`count` files from real photos, 1 to 4 megapixels: even ones GIF
+def batch_photos(work):
+    """The photos of Debian's mate-backgrounds when they are installed, else
+    four photo-like pictures made here."""
+    if os.path.isdir(BATCH_PHOTOS):
+        return sorted(os.path.join(BATCH_PHOTOS, n) for n in os.listdir(BATCH_PHOTOS)
+                      if n.endswith(".jpg"))
+    photos = []
+    for seed in range(4):
+        path = os.path.join(work, f"base{seed}.ppm")
+        subprocess.run([MAGICK, "-seed", str(seed + 1), "-size", "2400x1800", "plasma:fractal",
+                        "-seed", str(seed + 1), "-attenuate", "0.3", "+noise", "Gaussian",
+                        "-depth", "8", path], check=True)
+        photos.append(path)
+    return photos
+
+
+def batch_sources(directory, photos, count=100):
+    """`count` files from the photos, 1 to 4 megapixels: even ones GIF
     (256 colours, every other one interlaced), odd ones Targa (every other
     one run-length coded, either way up)."""
     from PIL import Image  # Debian's python3-pil
-    photos = sorted(os.path.join(BATCH_PHOTOS, n) for n in os.listdir(BATCH_PHOTOS) if n.endswith(".jpg"))
     names = []
     for i in range(count):
         megapixels = 1.0 + 3.0 * ((i * 37) % count) / (count - 1)
@@ -226,12 +300,13 @@ def compare_rounds(title, commands, repeat):
 
 
 def batch_suite(tool, work, repeat):
-    if not os.path.isdir(BATCH_PHOTOS):
-        sys.exit(f"bench: the batch suite needs photos in {BATCH_PHOTOS} "
-                 "(apt-get install mate-backgrounds)")
+    photos = batch_photos(work)
+    made = os.path.isdir(BATCH_PHOTOS)
+    print("\nbatch: sources made from " + (BATCH_PHOTOS if made else
+                                          "four photo-like plasma pictures with noise"))
     sources = os.path.join(work, "batch-sources")
     os.mkdir(sources)
-    names = batch_sources(sources)
+    names = batch_sources(sources, photos)
     megapixels = 0.0
     from PIL import Image
     for name in names:
@@ -239,7 +314,7 @@ def batch_suite(tool, work, repeat):
             megapixels += img.width * img.height / 1e6
     # Each tool writes its JPEGs beside its own links to the same sources.
     dirs = {}
-    for tool_name in ("ours", "cjpeg", "mogrify"):
+    for tool_name in ("ours", "cjpeg", "mogrify") + (("before",) if BEFORE else ()):
         dirs[tool_name] = os.path.join(work, f"batch-{tool_name}")
         os.mkdir(dirs[tool_name])
         for name in names:
@@ -249,22 +324,43 @@ def batch_suite(tool, work, repeat):
                   "\"$f\"; done; for f in *.tga; do cjpeg -quality 75 -optimize -targa "
                   "-outfile \"${f%.tga}.jpg\" \"$f\"; done")
     ours = f"cd {dirs['ours']} && {tool} --batch --quality 75"
+    commands = [("picvane-convert --batch -j 1", f"{ours} -j 1 {files}"),
+                ("picvane-convert --batch -j 2", f"{ours} -j 2 {files}")]
+    if BEFORE:
+        commands.append(("picvane-convert --batch -j 2 (before)",
+                         f"cd {dirs['before']} && {BEFORE['old']} --batch --quality 75 -j 2 "
+                         f"{files}"))
+    commands += [("shell loop of cjpeg", f"cd {dirs['cjpeg']} && {cjpeg_loop}"),
+                 ("mogrify -format jpg", f"cd {dirs['mogrify']} && mogrify -format jpg "
+                                         f"-quality 75 {files}")]
     walls, cpus = compare_rounds(
         f"Batch: {len(names)} photos to JPEG ({len(names) // 2} GIF, {len(names) - len(names) // 2} "
         f"Targa, {megapixels:.0f} megapixels in all), quality 75, optimized Huffman tables",
-        [("picvane-convert --batch -j 1", f"{ours} -j 1 {files}"),
-         ("picvane-convert --batch -j 2", f"{ours} -j 2 {files}"),
-         ("shell loop of cjpeg", f"cd {dirs['cjpeg']} && {cjpeg_loop}"),
-         ("mogrify -format jpg", f"cd {dirs['mogrify']} && mogrify -format jpg -quality 75 "
-                                 f"{files}")],
-        repeat)
-    for ours_name, peer, goal in [("picvane-convert --batch -j 1", "shell loop of cjpeg", 1.0),
-                                  ("picvane-convert --batch -j 2", "shell loop of cjpeg", 0.6),
-                                  ("picvane-convert --batch -j 2", "mogrify -format jpg", 0.3)]:
-        ratio = walls[ours_name] / walls[peer]
-        verdict = "goal met" if ratio <= goal else f"GOAL MISSED (at most {goal})"
-        print(f"  {ours_name} / {peer}: {ratio:5.2f} wall  {verdict}"
-              f"  ({cpus[ours_name] / cpus[peer]:.2f} of its CPU time)")
+        commands, repeat)
+    pairs = [("picvane-convert --batch -j 1", "shell loop of cjpeg", 1.0),
+             ("picvane-convert --batch -j 2", "shell loop of cjpeg", 0.5),
+             ("picvane-convert --batch -j 2", "mogrify -format jpg", 0.5)]
+    if BEFORE:
+        pairs += [("picvane-convert --batch -j 2 (before)", "shell loop of cjpeg", None),
+                  ("picvane-convert --batch -j 2 (before)", "mogrify -format jpg", None)]
+    for ours_name, peer, goal in pairs:
+        wall, cpu = walls[ours_name] / walls[peer], cpus[ours_name] / cpus[peer]
+        verdict = "" if goal is None else (
+            "goal met" if max(wall, cpu) <= goal else f"GOAL MISSED (at most {goal})")
+        print(f"  {ours_name} / {peer}: {wall:5.2f} wall, {cpu:5.2f} CPU  {verdict}")
+    # The same encoding from PPM copies, whose reading costs next to
+    # nothing: what the coder alone takes, which no reader can save.
+    ppm_dir = os.path.join(work, "batch-ppm")
+    os.mkdir(ppm_dir)
+    for name in names:
+        with Image.open(os.path.join(sources, name)) as img:
+            img.convert("RGB").save(os.path.join(ppm_dir, name[:-4] + ".ppm"))
+    floor = compare_rounds("The encoder alone: the cjpeg loop over PPM copies of the same pictures",
+                           [("shell loop of cjpeg, PPM", f"cd {ppm_dir} && for f in *.ppm; do "
+                             "cjpeg -quality 75 -optimize -outfile \"${f%.ppm}.jpg\" \"$f\"; "
+                             "done")], repeat)[1]["shell loop of cjpeg, PPM"]
+    print(f"  its CPU time is {floor / cpus['shell loop of cjpeg']:.2f} of the cjpeg loop's and "
+          f"{floor / cpus['mogrify -format jpg']:.2f} of mogrify's")
     def jpeg(tool_name, name):
         with open(os.path.join(dirs[tool_name], name[:-3] + "jpg"), "rb") as f:
             return f.read()
@@ -272,19 +368,25 @@ def batch_suite(tool, work, repeat):
     print(f"  our JPEGs identical to cjpeg's: {'yes' if same else 'NO'}")
 
 
-SUITES = {"gif": gif_suite, "pipeline": pipeline_suite, "edit": edit_suite,
-          "batch": batch_suite}
+SUITES = {"gif": gif_suite, "pipeline": pipeline_suite, "rle": rle_suite,
+          "edit": edit_suite, "batch": batch_suite}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
+    parser.add_argument("--before", help="a second build directory, timed beside --build")
     parser.add_argument("--repeat", type=int, default=7)
     parser.add_argument("suites", nargs="*", default=list(SUITES))
     args = parser.parse_args()
     tool = os.path.abspath(os.path.join(args.build, "src", "picvane-convert"))
     if not os.access(tool, os.X_OK):
         sys.exit(f"bench: build picvane-convert first ({tool} is missing)")
+    if args.before:
+        old = os.path.abspath(os.path.join(args.before, "src", "picvane-convert"))
+        if not os.access(old, os.X_OK):
+            sys.exit(f"bench: {old} is missing")
+        BEFORE.update(tool=tool, old=old)
     with tempfile.TemporaryDirectory() as work:
         big = os.path.join(work, "big.ppm")
         subprocess.run([MAGICK, "-seed", "9", "-size", "3000x2000", "plasma:fractal",

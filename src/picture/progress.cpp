@@ -28,6 +28,14 @@ void report_progress(int completed_passes, int total_passes, int32_t loopcounter
   h.poll(rule);
 }
 
+void preload_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
+  if (looplimit <= 0) return;
+  const auto percent = [looplimit](int32_t counter) { return int64_t{counter} * 100 / looplimit; };
+  if (loopcounter > 0 && percent(loopcounter) == percent(loopcounter - 1)) return;
+  report_progress(cinfo->completed_passes, cinfo->total_passes, loopcounter, looplimit,
+                  ClickRule::StopsSlideShowAndBatch);
+}
+
 void progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
   report_progress(cinfo->completed_passes, cinfo->total_passes, loopcounter, looplimit,
                   ClickRule::StopsSlideShowAndBatch);

@@ -19,6 +19,12 @@ void progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t lo
 // The same operation under the name other engines install.
 void win_progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit);
 
+// The reader side's monitor of a coupling run. A reader that preloads (a
+// bottom-up Targa, an interlaced GIF) reads the whole file inside the first
+// row call: its own pass is shown with the reader side's pass counts, once
+// for each whole percentage, so a large file does not sit at 0%.
+void preload_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit);
+
 // A coupling run's rows reported to the writer side's monitor, only when
 // the whole percentage changes.
 class RowProgress {

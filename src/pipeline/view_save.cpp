@@ -145,6 +145,7 @@ void view_save(const char* filename, PictureFormat filetype, int16_t savemode, i
     file.reset(std::fopen(filename, "rb"));
     if (!file) raise_error(cinfo->emethods, kCouldNotOpen);
     cinfo->input_file = file.get();
+    cinfo->methods->progress_monitor = preload_progress_monitor;
     if (filetype == PictureFormat::Gif) {
       jselrgif(cinfo);
     } else {

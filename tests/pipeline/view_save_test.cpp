@@ -9,9 +9,12 @@
 #include "core/options.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/gif/gif_writer.h"
+#include "formats/gif_fixtures.h"
+#include "formats/targa_fixtures.h"
 #include "jpeghost/errors.h"
 #include "jpeghost/run.h"
 #include "picture/picture.h"
+#include "pipeline/gif_view.h"
 #include "pipeline/jpeg_encode.h"
 #include "support/support.h"
 
@@ -48,6 +51,43 @@ TEST_F(ViewSaveTest, CaptionCountsUpInWholePercentSteps) {
               "Picvane - test.jpg: " + std::to_string(percent) + "%");
   }
   EXPECT_EQ(recorder.runs_ended, 1);
+}
+
+// The caption shows 0% for the first row, then the preload counts its own
+// pass through every percent, then the rows go on from 1%.
+TEST_F(ViewSaveTest, PreloadsShowTheirProgressInTheCaption) {
+  constexpr int kWidth = 3;
+  constexpr int kHeight = 200;
+  test::TargaLayout targa;
+  targa.width = kWidth;
+  targa.height = kHeight;
+  targa.descriptor = 0;  // bottom-up
+  targa.image_type = 10;
+  targa.pixels = test::rle_encode(std::vector<uint8_t>(3 * kWidth * kHeight, 9), 3);
+  test::GifLayout gif;
+  gif.width = kWidth;
+  gif.height = kHeight;
+  gif.global_table = test::color_table(4);
+  gif.interlaced = true;
+  gif.data = test::pack_codes(test::literal_codes(std::vector<uint8_t>(kWidth * kHeight, 1), 2));
+
+  std::vector<std::string> expected = {"Picvane - test.jpg: 0%"};
+  for (int percent = 0; percent < 100; ++percent)
+    expected.push_back("Picvane - test.jpg: " + std::to_string(percent) + "%");
+  for (int percent = 1; percent < 100; ++percent)
+    expected.push_back("Picvane - test.jpg: " + std::to_string(percent) + "%");
+
+  const auto tga = dir.path() / "in.tga";
+  test::write_file(tga, test::build_targa(targa));
+  view_save(tga.c_str(), PictureFormat::Targa, 0, 1, 1);
+  EXPECT_EQ(recorder.captions, expected) << "bottom-up run-length Targa";
+
+  recorder.captions.clear();
+  options().Use_8bitBm = 1;
+  const auto gif_path = dir.path() / "in.gif";
+  test::write_file(gif_path, test::build_gif(gif));
+  view_gif(gif_path.c_str());
+  EXPECT_EQ(recorder.captions, expected) << "interlaced GIF";
 }
 
 TEST_F(ViewSaveTest, UnwritableFileEndsTheRunBeforeAnythingIsRead) {

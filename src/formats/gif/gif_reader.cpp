@@ -90,13 +90,13 @@ void SkipDataBlocks(compress_info_ptr cinfo) {
   }
 }
 
-void ReadColorMap(compress_info_ptr cinfo, int entries) {
+void ReadColorMap(compress_info_ptr cinfo, GifReaderState& s, int entries) {
   for (int i = 0; i < entries; ++i) {
     uint8_t rgb[3];
     read_exactly(cinfo, rgb, 3);
-    gif_reader_state.colormap[0][i] = rgb[0];
-    gif_reader_state.colormap[1][i] = rgb[1];
-    gif_reader_state.colormap[2][i] = rgb[2];
+    s.colormap[0][i] = rgb[0];
+    s.colormap[1][i] = rgb[1];
+    s.colormap[2][i] = rgb[2];
   }
 }
 
@@ -238,10 +238,102 @@ void expand_in_place(JSAMPARRAY pixel_row, int32_t width) {
   }
 }
 
+// The decoder's changing fields, kept in locals while a row is decoded: a
+// store of an index could alias the module's state and force reloads.
+struct LzwRegisters {
+  bool first_time;
+  int cur_bit;
+  int last_bit;
+  int code_size;
+  int max_code;
+  int limit_code;
+  int oldcode;
+  int firstcode;
+  uint8_t* sp;
+
+  void load(const GifReaderState& s) {
+    first_time = s.first_time;
+    cur_bit = s.cur_bit;
+    last_bit = s.last_bit;
+    code_size = s.code_size;
+    max_code = s.max_code;
+    limit_code = s.limit_code;
+    oldcode = s.oldcode;
+    firstcode = s.firstcode;
+    sp = s.sp;
+  }
+
+  void store(GifReaderState& s) const {
+    s.first_time = first_time;
+    s.cur_bit = static_cast<int16_t>(cur_bit);
+    s.last_bit = static_cast<int16_t>(last_bit);
+    s.code_size = static_cast<int16_t>(code_size);
+    s.max_code = static_cast<int16_t>(max_code);
+    s.limit_code = static_cast<int16_t>(limit_code);
+    s.oldcode = static_cast<int16_t>(oldcode);
+    s.firstcode = static_cast<int16_t>(firstcode);
+    s.sp = sp;
+  }
+};
+
+// The common case is decoded here, as LZWReadByte would: a pixel left on
+// the stack, or an ordinary code whose bits are all in the buffer. The first
+// code, clear and end codes and a code that needs the next sub-block take
+// LZWReadByte itself.
 void decode_indexes(compress_info_ptr cinfo, JSAMPROW out) {
+  GifReaderState& s = gif_reader_state;
   const int32_t width = cinfo->image_width;
-  for (int32_t x = 0; x < width; ++x)
-    out[x] = map_index(next_index(cinfo));
+  const int clear_code = s.clear_code;
+  const int end_code = s.end_code;
+  const uint8_t* const code_buf = s.code_buf;
+  uint16_t* const head = s.symbol_head;
+  uint8_t* const tail = s.symbol_tail;
+  const uint8_t* const stack = s.symbol_stack;
+  const uint8_t* const stack_top = stack + kLzwTableSize;
+  LzwRegisters r{};
+  r.load(s);
+  int32_t x = 0;
+  while (x < width) {
+    if (r.sp > stack) {
+      out[x++] = *--r.sp;
+      continue;
+    }
+    if (!r.first_time && r.cur_bit + r.code_size <= r.last_bit) {
+      const int offs = r.cur_bit >> 3;
+      const uint32_t accum =
+          code_buf[offs] | uint32_t{code_buf[offs + 1]} << 8 | uint32_t{code_buf[offs + 2]} << 16;
+      int code = static_cast<int>((accum >> (r.cur_bit & 7)) & ((1u << r.code_size) - 1));
+      if (code != clear_code && code != end_code) {
+        r.cur_bit += r.code_size;
+        const int incode = code;
+        if (code >= r.max_code) {
+          *r.sp++ = map_index(r.firstcode);
+          code = r.oldcode;
+        }
+        while (code >= clear_code && r.sp < stack_top) {
+          *r.sp++ = tail[code];
+          code = head[code];
+        }
+        r.firstcode = code;
+        if (r.max_code < kLzwTableSize) {
+          head[r.max_code] = static_cast<uint16_t>(r.oldcode);
+          tail[r.max_code] = map_index(r.firstcode);
+          ++r.max_code;
+          if (r.max_code >= r.limit_code && r.code_size < kMaxLzwBits) {
+            ++r.code_size;
+            r.limit_code *= 2;
+          }
+        }
+        r.oldcode = incode;
+        out[x++] = map_index(r.firstcode);
+        continue;
+      }
+    }
+    r.store(s);
+    out[x++] = map_index(next_index(cinfo));
+    r.load(s);
+  }
+  r.store(s);
 }
 
 void get_input_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
@@ -307,11 +399,9 @@ int read_le16(const uint8_t* p) {
   return p[0] | p[1] << 8;
 }
 
-void input_init(compress_info_ptr cinfo) {
+// Header: 6 bytes, "GIF" and a version.
+void read_header(compress_info_ptr cinfo) {
   external_methods_ptr e = cinfo->emethods;
-  gif_reader_state.colormap = e->alloc_small_sarray(e, kMapEntries, 3);
-
-  // Header: 6 bytes
   uint8_t header[6];
   if (std::fread(header, 1, 6, cinfo->input_file) != 6 || std::memcmp(header, "GIF", 3) != 0) {
     raise_error(e, kNotGif);
@@ -319,13 +409,19 @@ void input_init(compress_info_ptr cinfo) {
   if (std::memcmp(header + 3, "87a", 3) != 0 && std::memcmp(header + 3, "89a", 3) != 0) {
     raise_trace(e, 1, kUnexpectedVersion, {header[3], header[4], header[5]});
   }
+}
 
-  // Logical screen descriptor: 7 bytes
+// Logical screen descriptor: 7 bytes, then the global colour table if any.
+void read_screen_descriptor(compress_info_ptr cinfo, GifReaderState& s) {
   uint8_t screen[7];
   read_exactly(cinfo, screen, 7);
-  if (screen[6] != 0 && screen[6] != 49) raise_trace(e, 1, kNonsquare);
-  if ((screen[4] & 0x80) != 0) ReadColorMap(cinfo, 2 << (screen[4] & 7));
+  if (screen[6] != 0 && screen[6] != 49) raise_trace(cinfo->emethods, 1, kNonsquare);
+  if ((screen[4] & 0x80) != 0) ReadColorMap(cinfo, s, 2 << (screen[4] & 7));
+}
 
+// Skips extensions and stray bytes up to the first image separator.
+void find_first_image(compress_info_ptr cinfo) {
+  external_methods_ptr e = cinfo->emethods;
   for (;;) {
     const int c = ReadByte(cinfo);
     if (c == ';') raise_error(e, kTooFewImages);
@@ -333,42 +429,63 @@ void input_init(compress_info_ptr cinfo) {
       DoExtension(cinfo);
       continue;
     }
-    if (c == ',') break;
+    if (c == ',') return;
     raise_trace(e, 1, kBogusChar, {c});
   }
+}
 
-  // Image descriptor: 9 bytes
+struct ImageSize {
+  int32_t width;
+  int32_t height;
+};
+
+// Image descriptor: 9 bytes, then the local colour table if any.
+ImageSize read_image_descriptor(compress_info_ptr cinfo, GifReaderState& s) {
   uint8_t image[9];
   read_exactly(cinfo, image, 9);
-  const int32_t width = read_le16(image + 4);
-  const int32_t height = read_le16(image + 6);
-  gif_reader_state.is_interlaced = (image[8] & 0x40) != 0;
-  if ((image[8] & 0x80) != 0) ReadColorMap(cinfo, 2 << (image[8] & 7));
+  s.is_interlaced = (image[8] & 0x40) != 0;
+  if ((image[8] & 0x80) != 0) ReadColorMap(cinfo, s, 2 << (image[8] & 7));
+  return {read_le16(image + 4), read_le16(image + 6)};
+}
 
-  gif_reader_state.input_code_size = static_cast<int16_t>(ReadByte(cinfo));
-  if (gif_reader_state.input_code_size < 2 || gif_reader_state.input_code_size > 11) {
-    raise_error(e, kBogusCodesize, {gif_reader_state.input_code_size});
+void read_code_size(compress_info_ptr cinfo, GifReaderState& s) {
+  s.input_code_size = static_cast<int16_t>(ReadByte(cinfo));
+  if (s.input_code_size < 2 || s.input_code_size > 11) {
+    raise_error(cinfo->emethods, kBogusCodesize, {s.input_code_size});
   }
+}
 
-  check_data_can_hold(cinfo, width, height);
-
-  gif_reader_state.symbol_head =
-      static_cast<uint16_t*>(e->alloc_medium(e, kLzwTableSize * sizeof(uint16_t)));
-  gif_reader_state.symbol_tail = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
-  gif_reader_state.symbol_stack = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
-  std::memset(gif_reader_state.code_buf, 0, sizeof gif_reader_state.code_buf);
+void prepare_decoder(external_methods_ptr e, GifReaderState& s) {
+  s.symbol_head = static_cast<uint16_t*>(e->alloc_medium(e, kLzwTableSize * sizeof(uint16_t)));
+  s.symbol_tail = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
+  s.symbol_stack = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
+  std::memset(s.code_buf, 0, sizeof s.code_buf);
   InitLZWCode();
+}
 
-  if (gif_reader_state.is_interlaced) {
-    gif_reader_state.interlaced_image = e->request_big_sarray(e, width, height, 1);
+void input_init(compress_info_ptr cinfo) {
+  external_methods_ptr e = cinfo->emethods;
+  GifReaderState& s = gif_reader_state;
+  s.colormap = e->alloc_small_sarray(e, kMapEntries, 3);
+
+  read_header(cinfo);
+  read_screen_descriptor(cinfo, s);
+  find_first_image(cinfo);
+  const ImageSize size = read_image_descriptor(cinfo, s);
+  read_code_size(cinfo, s);
+  check_data_can_hold(cinfo, size.width, size.height);
+  prepare_decoder(e, s);
+
+  if (s.is_interlaced) {
+    s.interlaced_image = e->request_big_sarray(e, size.width, size.height, 1);
     cinfo->methods->get_input_row = load_interlaced_image;
     ++cinfo->total_passes;
   }
 
   cinfo->input_components = 3;
   cinfo->in_color_space = CS_RGB;
-  cinfo->image_width = width;
-  cinfo->image_height = height;
+  cinfo->image_width = size.width;
+  cinfo->image_height = size.height;
   cinfo->data_precision = 8;
 }
 

@@ -22,7 +22,10 @@ constexpr int kMaxMapEntries = 256;
 constexpr int kMapEntryBits = 24;
 constexpr int kMaxPixelSize = 4;
 constexpr int32_t kChunkPixels = 1024;
-constexpr int32_t kMaxPacketPixels = 128;  // pixels fetched at a time for the wider depths
+constexpr int32_t kMaxPacketPixels = 128;
+// Run-length packets are a few bytes each: they are taken from a block of
+// our own rather than through the stream byte by byte.
+constexpr size_t kInputBlock = 64 * 1024;
 
 // A file cut short inside its pixels still opens: the missing part shows as
 // 255 samples, which users of truncated files have come to expect.
@@ -48,6 +51,9 @@ struct TargaReaderState {
   int32_t current_row = 0;
   uint8_t chunk[kChunkPixels * kMaxPixelSize] = {};
   bool warned_eof = false;
+  uint8_t input[kInputBlock] = {};
+  size_t input_pos = 0;
+  size_t input_end = 0;
 };
 
 TargaReaderState targa_reader_state;
@@ -112,30 +118,81 @@ void read_plain_pixels(compress_info_ptr cinfo, uint8_t* out, int32_t count) {
   warn_missing_bytes(cinfo);
 }
 
-// Packets run on across row ends, so the counters live between calls.
+// False at the end of the file.
+bool refill_input(FILE* file) {
+  TargaReaderState& s = targa_reader_state;
+  s.input_end = std::fread(s.input, 1, kInputBlock, file);
+  s.input_pos = 0;
+  return s.input_end > 0;
+}
+
+// Bytes past the end of the file read as 255.
+void take_bytes(compress_info_ptr cinfo, uint8_t* out, size_t wanted) {
+  TargaReaderState& s = targa_reader_state;
+  while (wanted > 0) {
+    if (s.input_pos == s.input_end && !refill_input(cinfo->input_file)) {
+      std::memset(out, kMissingByte, wanted);
+      warn_missing_bytes(cinfo);
+      return;
+    }
+    const size_t n = std::min(wanted, s.input_end - s.input_pos);
+    std::memcpy(out, s.input + s.input_pos, n);
+    s.input_pos += n;
+    out += n;
+    wanted -= n;
+  }
+}
+
+int take_packet_header(compress_info_ptr cinfo) {
+  TargaReaderState& s = targa_reader_state;
+  if (s.input_pos == s.input_end && !refill_input(cinfo->input_file)) {
+    raise_error(cinfo->emethods, kPrematureEof);
+  }
+  return s.input[s.input_pos++];
+}
+
+// Packets run on across row ends, so the counters live between calls: a
+// repeat packet's pixel and its count of copies still to deliver, or the
+// literal pixels still to read.
+template <int Size>
 void read_rle_pixels(compress_info_ptr cinfo, uint8_t* out, int32_t count) {
-  const int size = targa_reader_state.pixel_size;
-  FILE* file = cinfo->input_file;
-  for (int32_t i = 0; i < count; ++i, out += size) {
-    if (targa_reader_state.dup_pixel_count > 0) {
-      --targa_reader_state.dup_pixel_count;
+  TargaReaderState& s = targa_reader_state;
+  while (count > 0) {
+    if (s.dup_pixel_count > 0) {
+      const int32_t n = std::min(s.dup_pixel_count, count);
+      for (int32_t i = 0; i < n; ++i, out += Size)
+        std::memcpy(out, s.tga_pixel, Size);
+      s.dup_pixel_count -= n;
+      count -= n;
+    } else if (s.block_count > 0) {
+      const int32_t n = std::min(s.block_count, count);
+      take_bytes(cinfo, out, static_cast<size_t>(n) * Size);
+      out += static_cast<size_t>(n) * Size;
+      std::memcpy(s.tga_pixel, out - Size, Size);
+      s.block_count -= n;
+      count -= n;
     } else {
-      if (--targa_reader_state.block_count < 0) {
-        const int packet = read_byte(cinfo);
-        if ((packet & 0x80) != 0) {
-          targa_reader_state.dup_pixel_count = packet & 0x7F;
-          targa_reader_state.block_count = 0;
-        } else {
-          targa_reader_state.block_count = packet & 0x7F;
-        }
-      }
-      for (int k = 0; k < size; ++k) {
-        const int c = std::getc(file);
-        if (c == EOF) warn_missing_bytes(cinfo);
-        targa_reader_state.tga_pixel[k] = c == EOF ? kMissingByte : static_cast<uint8_t>(c);
+      const int packet = take_packet_header(cinfo);
+      if ((packet & 0x80) != 0) {
+        take_bytes(cinfo, s.tga_pixel, Size);
+        s.dup_pixel_count = (packet & 0x7F) + 1;
+      } else {
+        s.block_count = (packet & 0x7F) + 1;
       }
     }
-    std::memcpy(out, targa_reader_state.tga_pixel, static_cast<size_t>(size));
+  }
+}
+
+PixelFetcher rle_fetcher(int pixel_size) {
+  switch (pixel_size) {
+    case 1:
+      return read_rle_pixels<1>;
+    case 2:
+      return read_rle_pixels<2>;
+    case 3:
+      return read_rle_pixels<3>;
+    default:
+      return read_rle_pixels<4>;
   }
 }
 
@@ -278,7 +335,7 @@ void input_init(compress_info_ptr cinfo) {
 
   int image_type = h.image_type;
   if (image_type > 8) {
-    targa_reader_state.read_pixel = read_rle_pixels;
+    targa_reader_state.read_pixel = rle_fetcher(targa_reader_state.pixel_size);
     targa_reader_state.block_count = 0;
     targa_reader_state.dup_pixel_count = 0;
     image_type -= 8;
