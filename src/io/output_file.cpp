@@ -69,8 +69,8 @@ int rename_without_replacing(const char* from, const char* to) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path, SpecialTarget special)
-    : path_(std::move(path)), special_(special) {}
+OutputFile::OutputFile(std::string path, SpecialTarget special, LinkTarget link)
+    : path_(std::move(path)), special_(special), link_(link) {}
 
 OutputFile::~OutputFile() {
   discard();
@@ -78,6 +78,12 @@ OutputFile::~OutputFile() {
 
 int OutputFile::open() {
   struct stat existing {};
+  if (link_ == LinkTarget::ReplaceLink && lstat(path_.c_str(), &existing) == 0 &&
+      S_ISLNK(existing.st_mode)) {
+    target_ = path_;
+    replaces_ = true;
+    return write_beside(target_, kNewFileMode);
+  }
   if (stat(path_.c_str(), &existing) != 0) {
     struct stat link {};
     // A dangling link is not a new file: the rename would fail on it.

@@ -17,10 +17,14 @@ namespace pv {
 
 // What an existing target that is not a regular file gets.
 enum class SpecialTarget { WriteInPlace, Refuse };
+// Whether a symbolic link as the target has the file it names replaced, or
+// is itself replaced by the new file (for a file that must stay where it is).
+enum class LinkTarget { ReplaceNamedFile, ReplaceLink };
 
 class OutputFile {
  public:
-  explicit OutputFile(std::string path, SpecialTarget special = SpecialTarget::WriteInPlace);
+  explicit OutputFile(std::string path, SpecialTarget special = SpecialTarget::WriteInPlace,
+                      LinkTarget link = LinkTarget::ReplaceNamedFile);
   ~OutputFile();  // removes the temporary file unless committed
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -44,6 +48,7 @@ class OutputFile {
 
   std::string path_;
   SpecialTarget special_;
+  LinkTarget link_;
   std::string target_;  // where the rename puts the file: the output, links resolved
   std::string write_path_;
   bool removable_ = false;  // written under a temporary name we own

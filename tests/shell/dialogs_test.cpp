@@ -1,10 +1,13 @@
 // The Open and Save dialogs and their helpers.
 
+#include <sys/stat.h>
+
 #include "app/file_dialogs.h"
 #include "core/options.h"
 #include "picture_helpers.h"
 #include "shell/resources.h"
 #include "shell_fixture.h"
+#include "support/bounded.h"
 
 namespace pv::shell::testing {
 namespace {
@@ -204,6 +207,25 @@ TEST_F(FileDialogTest, EmptyAndUnreadableNamesAreToldAndTheDialogStaysOpen) {
   // Cancelled: no picture, the caption as it was.
   EXPECT_EQ(caption(), "Picvane");
   EXPECT_EQ(window->dialogs().FileName, "");
+}
+
+// Typed into the Open dialog or given on the command line, a FIFO is told
+// as a file that cannot be opened, and nothing waits for a writer.
+TEST_F(FileDialogTest, AFifoIsRefusedAsAnUnreadableFileIs) {
+  ASSERT_EQ(mkfifo((work / "pipe.jpg").c_str(), 0600), 0);
+  const std::string outcome = test::run_bounded(
+      [&] {
+        open_with([&] {
+          input::type_text(item(kIdName), "pipe.jpg");
+          input::click(item(IDOK));
+        });
+        window->open_file("pipe.jpg");
+        const auto& boxes = backend.message_boxes();
+        return boxes.size() == 2 && boxes[0].text == "Cannot open pipe.jpg!" &&
+               boxes[1].text == "Cannot open pipe.jpg!" && caption() == "Picvane";
+      },
+      {20, 256});
+  EXPECT_EQ(outcome, "");
 }
 
 TEST_F(FileDialogTest, PreviewWithAPatternOnlyRelistsButStaysSet) {
