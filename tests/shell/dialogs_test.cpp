@@ -331,5 +331,32 @@ TEST_F(SaveDialogTest, AFileThatCannotBeCreatedIsToldAndTheDialogStaysOpen) {
   EXPECT_FALSE(fs::exists(work / "missing"));
 }
 
+// A file the user may not write is refused as cp and a shell redirection
+// refuse it, even when the directory would let it be replaced.
+TEST_F(SaveDialogTest, AReadOnlyFileIsRefusedAndKept) {
+  write_bytes(work / "ro.bmp", {7, 7, 7});
+  fs::permissions(work / "ro.bmp",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(work, fs::perms::all);
+  options().SaveFileFormat = 'b';
+  const std::string outcome = test::run_bounded(
+      [&] {
+        // Root may write any file; the check needs an ordinary user.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return false;
+        backend.answer_message_box(IDYES);
+        then([&] {
+          input::type_text(item(kIdName), "ro");
+          input::click(item(IDOK));
+        });
+        then([] { input::click(item(IDCANCEL)); });
+        command(kSave);
+        const auto& boxes = backend.message_boxes();
+        return boxes.size() == 2 && boxes[1].text == "Cannot create ro.bmp!";
+      },
+      {20, 256});
+  EXPECT_EQ(outcome, "");
+  EXPECT_EQ(file_bytes(work / "ro.bmp"), (std::vector<uint8_t>{7, 7, 7}));
+}
+
 }  // namespace
 }  // namespace pv::shell::testing
