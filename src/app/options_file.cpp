@@ -1,9 +1,13 @@
 #include "app/options_file.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cctype>
 #include <cstdio>
-#include <memory>
+
+#include "core/file_ptr.h"
+#include "io/output_file.h"
 
 namespace pv::app {
 namespace {
@@ -20,13 +24,12 @@ constexpr std::array<OptionField, 7> kPicvanevFields = {
     &Options::AutoResize, &Options::Use_8bitBm,   &Options::use_tmpfile,
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// What the dialog takes for TempPath, and so all that is read back.
+constexpr size_t kMaxTempPath = 127;
 
 // The rest of the line after any leading white space, as a word read with
-// "%s" would start.
+// "%s" would start, up to the field's own size: a line without an end
+// must not be read for ever.
 bool read_directory_line(std::FILE* file, std::string& directory) {
   int c = std::fgetc(file);
   while (c != EOF && std::isspace(c) != 0)
@@ -35,6 +38,7 @@ bool read_directory_line(std::FILE* file, std::string& directory) {
   std::string line;
   while (c != EOF && c != '\n') {
     line += static_cast<char>(c);
+    if (line.size() == kMaxTempPath) break;
     c = std::fgetc(file);
   }
   directory = std::move(line);
@@ -53,7 +57,8 @@ std::span<const OptionField> picvanev_option_fields() {
 
 bool read_options_file(const std::string& path, std::span<const OptionField> fields,
                        Options& options) {
-  File file(std::fopen(path.c_str(), "rb"));
+  // A FIFO or device of that name is no options file and must not block.
+  FilePtr file = open_for_reading(path.c_str());
   if (!file) return false;
   for (const OptionField& field : fields) {
     const int byte = std::fgetc(file.get());
@@ -70,8 +75,16 @@ bool read_options_file(const std::string& path, std::span<const OptionField> fie
 
 bool write_options_file(const std::string& path, std::span<const OptionField> fields,
                         const Options& options) {
-  File file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+  // Written beside the old file and renamed over it, so a link of that
+  // name is replaced rather than followed and a failed write cuts nothing.
+  OutputFile output(path, SpecialTarget::Refuse, LinkTarget::ReplaceLink);
+  const int handle = output.open();
+  if (handle < 0) return false;
+  FILE* stream = fdopen(handle, "wb");
+  if (stream == nullptr) {
+    close(handle);
+    return false;
+  }
   for (const OptionField& field : fields) {
     int value = 0;
     if (const auto* flag = std::get_if<int16_t Options::*>(&field)) {
@@ -79,11 +92,11 @@ bool write_options_file(const std::string& path, std::span<const OptionField> fi
     } else {
       value = options.*std::get<char Options::*>(field);
     }
-    std::fputc(value & 0xFF, file.get());
+    std::fputc(value & 0xFF, stream);
   }
-  std::fprintf(file.get(), "%s\n", options.TempPath.c_str());
-  const bool written = std::fflush(file.get()) == 0 && std::ferror(file.get()) == 0;
-  return std::fclose(file.release()) == 0 && written;
+  std::fprintf(stream, "%s\n", options.TempPath.c_str());
+  const bool written = std::fflush(stream) == 0 && std::ferror(stream) == 0;
+  return close_stream(stream) && written && output.commit();
 }
 
 }  // namespace pv::app

@@ -19,14 +19,16 @@ std::span<const OptionField> picvane_option_fields();
 std::span<const OptionField> picvanev_option_fields();
 
 // Reads the fields in table order; a byte past the end of the file reads as
-// -1 (a letter as 0xFF). The directory is the rest of its line, so one with
-// blanks survives; nothing left keeps TempPath. False when the file cannot
-// be opened, leaving every option as it was.
+// -1 (a letter as 0xFF). The directory is the rest of its line up to 127
+// characters, so one with blanks survives; nothing left keeps TempPath.
+// False when the file cannot be opened or is not a regular file, leaving
+// every option as it was.
 bool read_options_file(const std::string& path, std::span<const OptionField> fields,
                        Options& options);
 
-// Writes the low byte of each field, then TempPath and a line feed. False
-// when the file cannot be created or written.
+// Writes the low byte of each field, then TempPath and a line feed, under a
+// temporary name renamed over `path` (a link there is replaced, not
+// followed). False when the file cannot be created or written.
 bool write_options_file(const std::string& path, std::span<const OptionField> fields,
                         const Options& options);
 

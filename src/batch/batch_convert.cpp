@@ -1,5 +1,6 @@
 #include "batch/batch_convert.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -22,14 +23,25 @@ namespace {
 
 constexpr const char* kCannotRead = "Couldn't open %s for reading!";
 constexpr const char* kCannotWrite = "Couldn't open %s for writing!";
+constexpr const char* kTargetIsSource = "Couldn't open %s for writing: it is %s itself!";
 
 [[noreturn]] void raise_with_name(external_methods_ptr emethods, const char* format,
-                                  const std::string& name) {
-  const auto size = static_cast<size_t>(std::snprintf(nullptr, 0, format, name.c_str()));
+                                  const std::string& name, const std::string& other = {}) {
+  const auto size =
+      static_cast<size_t>(std::snprintf(nullptr, 0, format, name.c_str(), other.c_str()));
   std::string text(size + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, name.c_str());
+  std::snprintf(text.data(), text.size(), format, name.c_str(), other.c_str());
   text.resize(size);
   raise_error(emethods, escape_percent(text).c_str());
+}
+
+// Whatever path leads there (a link, a hard link, "./"), writing the target
+// would destroy the source it is made from.
+bool is_same_file(FILE* source, const std::string& target) {
+  struct stat from {};
+  struct stat to {};
+  return fstat(fileno(source), &from) == 0 && stat(target.c_str(), &to) == 0 &&
+         from.st_dev == to.st_dev && from.st_ino == to.st_ino;
 }
 
 // The last four characters in upper case, as the reader is chosen by them.
@@ -71,11 +83,15 @@ void compress_one(const std::string& fname) {
   }
   const std::string target = jpeg_name_of(fname);
 
-  FilePtr source(std::fopen(fname.c_str(), "rb"));
+  FilePtr source = open_for_reading(fname.c_str());
   if (!source) raise_with_name(cinfo->emethods, kCannotRead, fname);
   cinfo->input_file = source.get();
-  // An older file of the target's name is replaced only by a complete one.
-  OutputFile output(target);
+  if (is_same_file(source.get(), target)) {
+    source.reset();
+    raise_with_name(cinfo->emethods, kTargetIsSource, target, fname);
+  }
+  // The target appears only complete; a FIFO or device is never written.
+  OutputFile output(target, SpecialTarget::Refuse);
   const int handle = output.open();
   FilePtr stream(handle < 0 ? nullptr : fdopen(handle, "wb"));
   if (!stream) {

@@ -52,6 +52,7 @@ void apply(const pv::cli::ConvertOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pv::fail_writes_past_size_limit();
   if (pv::cli::is_batch_command(argc, argv)) return pv::cli::run_batch(argc, argv);
   const pv::cli::ParseResult parsed = pv::cli::parse_command_line(argc, argv);
   if (!parsed.options) return usage_error(parsed.error);

@@ -1,11 +1,33 @@
 #include "core/file_ptr.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace pv {
 namespace {
 
 bool close_fails = false;
 
 }  // namespace
+
+FilePtr open_for_reading(const char* path) {
+  // Opening a FIFO for reading would wait for a writer.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat status {};
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* stream = fdopen(fd, "rb");
+  if (stream == nullptr) close(fd);
+  return FilePtr(stream);
+}
 
 int64_t bytes_left(FILE* stream) {
   const long here = std::ftell(stream);

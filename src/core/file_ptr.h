@@ -13,6 +13,11 @@ struct FileCloser {
 
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// Opens an input for binary reading without ever blocking: anything but a
+// regular file (a FIFO, a device, a directory) is refused as a missing file
+// is, with a null stream and errno set.
+FilePtr open_for_reading(const char* path);
+
 // Bytes from the stream's position to its end, or -1 when the stream cannot
 // tell (a pipe): what a reader can still get, to refuse a header that claims
 // more before allocating for it.

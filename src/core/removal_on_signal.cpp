@@ -76,4 +76,8 @@ void install_signal_cleanup() {
   }
 }
 
+void fail_writes_past_size_limit() {
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace pv

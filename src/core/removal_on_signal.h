@@ -30,4 +30,9 @@ class SignalsHeld {
 // program as the signal's default action would, with its usual status.
 void install_signal_cleanup();
 
+// Ignores SIGXFSZ, so a write past the file-size limit (ulimit -f) fails
+// with EFBIG and takes the ordinary failed-write path instead of ending the
+// program with a truncated file left behind.
+void fail_writes_past_size_limit();
+
 }  // namespace pv

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <ctime>
 
 #include "core/removal_on_signal.h"
 
@@ -17,6 +19,8 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
 // Room for the dot and the random suffix in any name the directory takes.
 constexpr size_t kMaxTempLeaf = 200;
+constexpr int kNameAttempts = 100;
+constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string directory_of(const std::string& path) {
   const auto slash = path.find_last_of('/');
@@ -37,57 +41,106 @@ std::string resolved(const std::string& path) {
   return buffer;
 }
 
+// O_EXCL makes any name safe; the suffix only has to differ between
+// attempts and between processes writing beside the same target.
+std::string random_suffix() {
+  static uint64_t counter = 0;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t seed = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
+                  (++counter * 0x9E3779B97F4A7C15u);
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) {
+    suffix += kNameLetters[seed % (sizeof kNameLetters - 1)];
+    seed /= sizeof kNameLetters - 1;
+  }
+  return suffix;
+}
+
+// Puts `from` at `to` unless something is there already; the link fallback
+// serves file systems whose rename cannot refuse to replace.
+int rename_without_replacing(const char* from, const char* to) {
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (link(from, to) != 0) return -1;
+  unlink(from);
+  return 0;
+}
+
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)) {}
+OutputFile::OutputFile(std::string path, SpecialTarget special, LinkTarget link)
+    : path_(std::move(path)), special_(special), link_(link) {}
 
 OutputFile::~OutputFile() {
   discard();
 }
 
 int OutputFile::open() {
-  SignalsHeld held;
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-  if (fd >= 0 || errno != EEXIST) {
-    if (fd >= 0) {
-      write_path_ = path_;
-      removable_ = true;
-      signal_slot_ = remove_on_signal(write_path_.c_str());
-    }
-    return fd;
-  }
   struct stat existing {};
-  if (stat(path_.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) {
-    // A device or a pipe is written in place and never removed.
-    write_path_ = path_;
-    return ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (link_ == LinkTarget::ReplaceLink && lstat(path_.c_str(), &existing) == 0 &&
+      S_ISLNK(existing.st_mode)) {
+    target_ = path_;
+    replaces_ = true;
+    return write_beside(target_, kNewFileMode);
   }
+  if (stat(path_.c_str(), &existing) != 0) {
+    struct stat link {};
+    // A dangling link is not a new file: the rename would fail on it.
+    if (errno != ENOENT || lstat(path_.c_str(), &link) == 0) return -1;
+    target_ = path_;
+    return write_beside(target_, kNewFileMode);
+  }
+  if (!S_ISREG(existing.st_mode)) {
+    if (special_ == SpecialTarget::WriteInPlace) return open_in_place();
+    errno = EINVAL;
+    return -1;
+  }
+  if (faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) return -1;
   target_ = resolved(path_);
-  std::string pattern =
-      directory_of(target_) + "/." + leaf_of(target_).substr(0, kMaxTempLeaf) + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int temp = mkostemp(name.data(), O_CLOEXEC);
-  if (temp < 0) {
-    // A writable file in a directory we may not add to is written in place.
-    write_path_ = path_;
-    return ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  }
-  write_path_ = name.data();
-  removable_ = true;
   replaces_ = true;
-  signal_slot_ = remove_on_signal(write_path_.c_str());
-  // The replacement keeps the permissions of the file it replaces.
-  fchmod(temp, existing.st_mode & 07777);
+  const int temp = write_beside(target_, existing.st_mode & 07777);
+  // A writable file in a directory we may not add to is written in place.
+  if (temp < 0 && (errno == EACCES || errno == EPERM)) return open_in_place();
+  if (temp >= 0) fchmod(temp, existing.st_mode & 07777);
   return temp;
 }
 
+int OutputFile::write_beside(const std::string& target, unsigned permissions) {
+  const std::string stem = directory_of(target) + "/." + leaf_of(target).substr(0, kMaxTempLeaf);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = stem + "." + random_suffix();
+    // Created and listed for removal with no signal in between.
+    SignalsHeld held;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          static_cast<mode_t>(permissions));
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    write_path_ = name;
+    removable_ = true;
+    signal_slot_ = remove_on_signal(write_path_.c_str());
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+int OutputFile::open_in_place() {
+  write_path_ = path_;
+  replaces_ = false;
+  return ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+}
+
 bool OutputFile::commit() {
-  if (replaces_ && rename(write_path_.c_str(), target_.c_str()) != 0) {
-    const int error = errno;
-    discard();
-    errno = error;
-    return false;
+  if (removable_) {
+    const int placed = replaces_ ? std::rename(write_path_.c_str(), target_.c_str())
+                                 : rename_without_replacing(write_path_.c_str(), target_.c_str());
+    if (placed != 0) {
+      const int error = errno;
+      discard();
+      errno = error;
+      return false;
+    }
   }
   keep_on_signal(signal_slot_);
   signal_slot_ = -1;

@@ -54,6 +54,16 @@ void JpegDecompressor::read_header() {
   record_->jpeg_color_space = from_library(library_struct_.jpeg_color_space);
 }
 
+int64_t JpegDecompressor::least_coded_bits() const {
+  if (library_struct_.arith_code) return 0;
+  int64_t blocks = 0;
+  for (int ci = 0; ci < library_struct_.num_components; ++ci) {
+    const jpeg_component_info& component = library_struct_.comp_info[ci];
+    blocks += int64_t{component.width_in_blocks} * component.height_in_blocks;
+  }
+  return blocks;
+}
+
 // Parameters are set after the header, which would overwrite them.
 void JpegDecompressor::start() {
   library_struct_.out_color_space = to_library(record_->out_color_space);

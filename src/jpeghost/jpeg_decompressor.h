@@ -2,6 +2,7 @@
 // libjpeg's decompressor behind one object, reading a stdio stream and
 // reporting into a decompress_info_struct.
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/records.h"
@@ -19,6 +20,14 @@ class JpegDecompressor : private LibraryCodec<decompress_info_struct> {
   // Hands the record's decoding parameters to the library and starts it;
   // fills the record's output components and colour map.
   void start();
+  // After the header: the fewest bits that can code the picture, one per
+  // 8x8 block of each component as Huffman coding never takes less; 0 for
+  // arithmetic coding, which can.
+  int64_t least_coded_bits() const;
+  // Bytes the library has read from the stream and not used yet.
+  int64_t bytes_buffered() const {
+    return static_cast<int64_t>(library_struct_.src->bytes_in_buffer);
+  }
   int output_components() const { return library_struct_.output_components; }
   // Row buffers from the library's own pool: the run's sample arrays keep a
   // row within one 65,400-byte chunk, which a wide colour row can exceed.

@@ -1,5 +1,6 @@
 #include "picture/jpeg_decode.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -15,13 +16,29 @@ namespace pv {
 namespace {
 
 constexpr const char* kCouldNotOpen = "Could not open file";
+constexpr const char* kPrematureEnd = "Premature end of JPEG file";
 constexpr int kRowsPerRead = 16;
+// A file whose data cannot code even one block in this many of the picture
+// it declares is cut short beyond use; a shorter cut still shows its rows.
+constexpr int64_t kSmallestPart = 8;
+
+// Before the picture is allocated: a few hundred bytes must not claim the
+// memory of a picture they could never fill.
+void check_data_can_code_picture(decompress_info_ptr cinfo, const JpegDecompressor& decoder,
+                                 FILE* input) {
+  const int64_t left = bytes_left(input);
+  if (left < 0) return;
+  const int64_t bits = (left + decoder.bytes_buffered()) * 8;
+  if (bits * kSmallestPart < decoder.least_coded_bits())
+    raise_error(cinfo->emethods, kPrematureEnd);
+}
 
 void decode(decompress_info_ptr cinfo, FILE* input) {
   JpegDecompressor decoder(cinfo, input);
   decoder.read_header();
   // Before the library sets up its buffers for the whole image.
   check_picture_size(cinfo);
+  check_data_can_code_picture(cinfo, decoder, input);
   cinfo->methods->d_ui_method_selection(cinfo);
   decoder.start();
   cinfo->methods->output_init(cinfo);
@@ -59,7 +76,7 @@ void make_DIB(const char* szFileName, int16_t TwoPassQuant, int16_t Dithering) {
   j_d_defaults(cinfo, true);
   cinfo->two_pass_quantize = TwoPassQuant;
   cinfo->use_dithering = Dithering;
-  FilePtr input(std::fopen(szFileName, "rb"));
+  FilePtr input = open_for_reading(szFileName);
   if (!input) raise_error(cinfo->emethods, kCouldNotOpen);
   cinfo->input_file = input.get();
   cinfo->methods->progress_monitor = progress_monitor;

@@ -47,7 +47,7 @@ void view_gif(const char* filename) {
   CouplingRun run;
   j_c_defaults(&run.cinfo);
   j_d_defaults(&run.dinfo, true);
-  FilePtr input(std::fopen(filename, "rb"));
+  FilePtr input = open_for_reading(filename);
   if (!input) raise_error(run.cinfo.emethods, kCouldNotOpen);
   run.cinfo.input_file = input.get();
   run.cinfo.methods->progress_monitor = preload_progress_monitor;

@@ -142,7 +142,7 @@ void view_save(const char* filename, PictureFormat filetype, int16_t savemode, i
       jselwtarga(dinfo);
     }
   } else {
-    file.reset(std::fopen(filename, "rb"));
+    file = open_for_reading(filename);
     if (!file) raise_error(cinfo->emethods, kCouldNotOpen);
     cinfo->input_file = file.get();
     cinfo->methods->progress_monitor = preload_progress_monitor;

@@ -138,9 +138,16 @@ LRESULT list_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto index = static_cast<int>(wParam);
   const bool valid = index >= 0 && index < count;
   const char* text = reinterpret_cast<const char*>(lParam);
-  auto changed = [&] { system->notify(*list, WindowChange::ControlState); };
+  auto changed = [&] {
+    if (!state.redraw) {
+      state.changed_unshown = true;
+      return;
+    }
+    system->notify(*list, WindowChange::ControlState);
+  };
   auto insert_at = [&](int at) {
     entries.insert(entries.begin() + at, ListEntry{text == nullptr ? "" : text, false});
+    ++state.entries_revision;
     if (state.caret >= at) {
       ++state.caret;
     }
@@ -169,6 +176,7 @@ LRESULT list_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return LB_ERR;
       }
       entries.erase(entries.begin() + index);
+      ++state.entries_revision;
       if (state.caret == index) {
         state.caret = -1;
       } else if (state.caret > index) {
@@ -178,6 +186,7 @@ LRESULT list_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return static_cast<LRESULT>(entries.size());
     case LB_RESETCONTENT:
       entries.clear();
+      ++state.entries_revision;
       state.caret = -1;
       changed();
       return 0;
@@ -248,6 +257,13 @@ LRESULT list_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return written;
     }
+    case WM_SETREDRAW:
+      state.redraw = wParam != 0;
+      if (state.redraw && state.changed_unshown) {
+        state.changed_unshown = false;
+        changed();
+      }
+      return 0;
     case kListClickMessage:
       list_click(*system, *list, index, false);
       return 0;

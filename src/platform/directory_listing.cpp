@@ -84,10 +84,13 @@ int DlgDirList(HWND dialog, char* path_spec, int list_id, int static_id, UINT fi
     return 0;
   }
   if (list) {
+    // Shown once when complete, not once for every name of a big folder.
+    SendMessage(list, WM_SETREDRAW, 0, 0);
     SendMessage(list, LB_RESETCONTENT, 0, 0);
     for (const std::string& entry : list_directory(pattern, (file_type & DDL_DIRECTORY) != 0)) {
       SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
     }
+    SendMessage(list, WM_SETREDRAW, 1, 0);
   }
   if (static_id != 0) {
     SetDlgItemText(dialog, static_id, fs::current_path(error).string().c_str());

@@ -13,16 +13,18 @@ HFILE _lopen(const char* path, int mode) {
     return HFILE_ERROR;
   }
   const int access = mode == OF_WRITE ? O_WRONLY : mode == OF_READWRITE ? O_RDWR : O_RDONLY;
-  const int descriptor = ::open(path, access | O_CLOEXEC);
+  // Without waiting: opening a FIFO would block until a writer came.
+  const int descriptor = ::open(path, access | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) {
     return HFILE_ERROR;
   }
-  // A directory is not a file that can be opened.
+  // Only a regular file can be opened: not a directory, FIFO or device.
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
     return HFILE_ERROR;
   }
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   return descriptor;
 }
 

@@ -30,6 +30,9 @@ constexpr UINT WM_LBUTTONUP = 0x10;
 constexpr UINT WM_CHAR = 0x11;
 constexpr UINT WM_QUERYNEWPALETTE = 0x12;
 constexpr UINT WM_PALETTECHANGED = 0x13;
+// wParam 0: a control's changes are no longer shown one by one; 1:
+// they are shown again, all at once.
+constexpr UINT WM_SETREDRAW = 0x14;
 
 // Control messages.
 constexpr UINT EM_GETSEL = 0x100;

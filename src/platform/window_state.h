@@ -32,6 +32,10 @@ struct ControlState {
   int selection_end = 0;
   std::vector<ListEntry> entries;  // list boxes
   int caret = -1;                  // the current entry, also in a multiple-selection list
+  uint64_t entries_revision = 0;   // counts changes of the entries' texts, so a view
+                                   // can tell at once whether it shows them already
+  bool redraw = true;              // WM_SETREDRAW
+  bool changed_unshown = false;    // changed while redraw was off
   ScrollBarState bar;              // scroll-bar controls
 };
 

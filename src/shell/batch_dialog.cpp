@@ -35,6 +35,20 @@ int list_count(HWND hDlg, int list) {
   return static_cast<int>(SendDlgItemMessage(hDlg, list, LB_GETCOUNT, 0, 0));
 }
 
+// Many changes to one list, shown once at the end rather than each alone.
+class ListChanges {
+ public:
+  ListChanges(HWND hDlg, int list) : list_(GetDlgItem(hDlg, list)) {
+    SendMessage(list_, WM_SETREDRAW, 0, 0);
+  }
+  ~ListChanges() { SendMessage(list_, WM_SETREDRAW, 1, 0); }
+  ListChanges(const ListChanges&) = delete;
+  ListChanges& operator=(const ListChanges&) = delete;
+
+ private:
+  HWND list_;
+};
+
 bool list_selected(HWND hDlg, int list, int index) {
   return SendDlgItemMessage(hDlg, list, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
 }
@@ -46,6 +60,7 @@ bool accepted_extension(const std::string& extension) {
 
 // Selects every listed file with `extension`, keeping the selection made.
 void select_by_extension(HWND hDlg, const std::string& extension) {
+  ListChanges changes(hDlg, kIdList);
   const int count = list_count(hDlg, kIdList);
   for (int i = 0; i < count; ++i) {
     if (entry_extension(list_text(hDlg, kIdList, i)) == extension) {
@@ -58,6 +73,7 @@ void add_selected(HWND hDlg, BatchDialog& dialog) {
   std::string directory = dialog_text(hDlg, kIdDirectory);
   if (directory.empty() || directory.back() != '/') directory += '/';
   const int count = list_count(hDlg, kIdList);
+  ListChanges changes(hDlg, kIdChosen);
   for (int i = 0; i < count; ++i) {
     if (!list_selected(hDlg, kIdList, i)) continue;
     const std::string entry = list_text(hDlg, kIdList, i);
@@ -77,6 +93,7 @@ void add_selected(HWND hDlg, BatchDialog& dialog) {
 }
 
 void remove_selected(HWND hDlg, BatchDialog& dialog) {
+  ListChanges changes(hDlg, kIdChosen);
   for (int i = list_count(hDlg, kIdChosen) - 1; i >= 0; --i) {
     if (!list_selected(hDlg, kIdChosen, i)) continue;
     SendDlgItemMessage(hDlg, kIdChosen, LB_DELETESTRING, static_cast<WPARAM>(i), 0);

@@ -27,6 +27,7 @@ bool asks_for_help(const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pv::fail_writes_past_size_limit();
   for (int i = 1; i < argc; ++i) {
     if (asks_for_help(argv[i])) {
       std::fputs(kUsage, stdout);

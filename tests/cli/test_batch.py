@@ -1,6 +1,7 @@
 """picvane-convert --batch: GIF and Targa files to JPEG beside them, in workers."""
 
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -41,9 +42,29 @@ def make_sources(directory):
     return names
 
 
-def run(directory, *args):
-    return subprocess.run([CONVERT, "--batch", *args], cwd=directory, capture_output=True,
-                          text=True)
+NOBODY = 65534
+
+
+def as_ordinary_user():
+    """Root may write any file; the checks of permissions need an ordinary user."""
+    if os.geteuid() == 0:
+        os.setgroups([])
+        os.setgid(NOBODY)
+        os.setuid(NOBODY)
+
+
+def run(directory, *args, timeout=120, preexec_fn=None):
+    # A hang fails the test: every run here takes well under a second.
+    process = subprocess.Popen([CONVERT, "--batch", *args], cwd=directory,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               start_new_session=True, preexec_fn=preexec_fn)
+    try:
+        out, err = process.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+        raise
+    return subprocess.CompletedProcess(process.args, process.returncode, out, err)
 
 
 def jpegs(directory):
@@ -146,6 +167,120 @@ class BatchTest(unittest.TestCase):
                     if name.endswith(".jpg"):
                         with open(os.path.join(self.dir, name), "rb") as f:
                             self.assertTrue(f.read().endswith(b"\xff\xd9"), name)
+
+    def test_interrupted_run_never_removes_what_another_run_wrote(self):
+        # Run A is frozen while it writes a new target, run B converts the
+        # same files to the end, then A is interrupted: B's files must stay.
+        big = photo_like(1200, 900, 5).quantize(256)
+        names = [f"race{i}.gif" for i in range(4)]
+        for name in names:
+            big.save(os.path.join(self.dir, name), interlace=True)
+        for attempt in range(6):
+            with self.subTest(attempt=attempt):
+                for name in os.listdir(self.dir):
+                    if name.endswith(".jpg"):
+                        os.remove(os.path.join(self.dir, name))
+                first = subprocess.Popen([CONVERT, "--batch", "-j", "2", *names],
+                                         cwd=self.dir, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL, start_new_session=True)
+                deadline = time.monotonic() + 20
+                while not any(n.startswith(".") or n.endswith(".jpg")
+                              for n in os.listdir(self.dir)):
+                    self.assertLess(time.monotonic(), deadline, "run A wrote nothing")
+                    time.sleep(0.001 * (attempt + 1))
+                os.killpg(first.pid, signal.SIGSTOP)
+                second = subprocess.run([CONVERT, "--batch", "-j", "2", *names], cwd=self.dir,
+                                        capture_output=True, text=True, timeout=120)
+                os.killpg(first.pid, signal.SIGINT)
+                os.killpg(first.pid, signal.SIGCONT)
+                first.wait(timeout=60)
+                self.assertEqual(second.returncode, 0, second.stderr)
+                printed = second.stdout.splitlines()
+                self.assertEqual(printed, [name[:-3] + "jpg" for name in names])
+                for name in printed:
+                    path = os.path.join(self.dir, name)
+                    self.assertTrue(os.path.exists(path), name + " is gone")
+                    with open(path, "rb") as f:
+                        self.assertTrue(f.read().endswith(b"\xff\xd9"), name)
+                self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".")], [])
+
+    def test_target_that_is_its_own_source_is_refused(self):
+        def symlink(name, to):
+            os.symlink(to, os.path.join(self.dir, name))
+
+        def hard_link(name, to):
+            os.link(os.path.join(self.dir, to), os.path.join(self.dir, name))
+
+        cases = [  # name given, how the target reaches the source, message names
+            ("d.tga", lambda: symlink("d.jpg", "d.tga"), "d.jpg", "d.tga"),
+            ("./e.tga", lambda: symlink("e.jpg", "./e.tga"), "./e.jpg", "./e.tga"),
+            ("f.gif", lambda: hard_link("f.jpg", "f.gif"), "f.jpg", "f.gif"),
+            ("./sub/../g.gif", lambda: symlink("g.jpg", os.path.join(self.dir, "g.gif")),
+             "./sub/../g.jpg", "./sub/../g.gif"),
+        ]
+        os.mkdir(os.path.join(self.dir, "sub"))
+        make_sources(self.dir)
+        for source, copies in (("c.tga", ["d.tga", "e.tga"]), ("a.gif", ["f.gif", "g.gif"])):
+            for copy in copies:
+                shutil.copy(os.path.join(self.dir, source), os.path.join(self.dir, copy))
+        for name, make_link, target, shown in cases:
+            with self.subTest(name):
+                make_link()
+                path = os.path.join(self.dir, name)
+                with open(path, "rb") as f:
+                    before = f.read()
+                result = run(self.dir, name)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, "")
+                self.assertEqual(result.stderr, f"picvane-convert: {name}: Couldn't open "
+                                 f"{target} for writing: it is {shown} itself!\n")
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), before)
+        self.assertEqual([n for n in os.listdir(self.dir) if n.startswith(".")], [])
+
+    def test_read_only_target_is_refused(self):
+        make_sources(self.dir)
+        os.chmod(self.dir, 0o777)
+        target = os.path.join(self.dir, "a.jpg")
+        with open(target, "wb") as f:
+            f.write(b"kept")
+        os.chmod(target, 0o444)
+        result = run(self.dir, "a.gif", "b.gif", preexec_fn=as_ordinary_user)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "b.jpg\n")
+        self.assertEqual(result.stderr,
+                         "picvane-convert: a.gif: Couldn't open a.jpg for writing!\n")
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"kept")
+
+    def test_special_files_are_refused_without_hanging(self):
+        make_sources(self.dir)
+        os.mkfifo(os.path.join(self.dir, "a.jpg"))
+        os.mkfifo(os.path.join(self.dir, "pipe.gif"))
+        result = run(self.dir, "a.gif", "pipe.gif", "c.tga", timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "c.jpg\n")
+        self.assertEqual(result.stderr.splitlines(), [
+            "picvane-convert: a.gif: Couldn't open a.jpg for writing!",
+            "picvane-convert: pipe.gif: Couldn't open pipe.gif for reading!",
+        ])
+
+    def test_file_size_limit_fails_the_file_and_leaves_nothing(self):
+        make_sources(self.dir)
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (600, 600))
+
+        before = sorted(os.listdir(self.dir))
+        result = run(self.dir, "a.gif", "c.tga", preexec_fn=limited)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, "")
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 2, result.stderr)
+        self.assertTrue(lines[0].startswith("picvane-convert: a.gif: "), lines[0])
+        self.assertTrue(lines[1].startswith("picvane-convert: c.tga: "), lines[1])
+        self.assertNotIn("signal", result.stderr)
+        self.assertEqual(sorted(os.listdir(self.dir)), before)
 
     def test_usage_errors(self):
         for args in ([], ["-j", "0", "a.gif"], ["--quality", "101", "a.gif"],

@@ -18,14 +18,24 @@ SMALL_LIMIT = 1000
 
 def limited_to(limit):
     def set_limit():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)  # the write fails with EFBIG instead
+        # SIGXFSZ keeps its default action: the program itself must turn it
+        # into a failed write.
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return set_limit
 
 
-def run(*args, limit=None):
+def as_ordinary_user():
+    """Root may write any file; the checks of permissions need an ordinary user."""
+    if os.geteuid() == 0:
+        os.setgroups([])
+        os.setgid(65534)
+        os.setuid(65534)
+
+
+def run(*args, limit=None, preexec_fn=None):
     return subprocess.run([CONVERT, *args], capture_output=True, text=True, timeout=300,
-                          preexec_fn=limited_to(limit) if limit else None)
+                          preexec_fn=limited_to(limit) if limit else preexec_fn)
 
 
 def write_targa(path, width, height):
@@ -108,6 +118,21 @@ class OutputSafetyTest(unittest.TestCase):
         self.assertTrue(os.path.islink(link))
         self.assertEqual(sorted(os.listdir(self.dir)), ["kept.bmp", "link.bmp"])
 
+    def test_read_only_target_is_refused_and_kept(self):
+        os.chmod(self.tmp.name, 0o755)
+        os.chmod(self.dir, 0o777)
+        for name in ("ro.bmp", "ro.jpg"):
+            with self.subTest(name):
+                output = self.path(name)
+                with open(output, "wb") as f:
+                    f.write(b"read only")
+                os.chmod(output, 0o444)
+                result = run(self.source, output, preexec_fn=as_ordinary_user)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr, f"picvane-convert: cannot create {output}\n")
+                self.assertEqual(read(output), b"read only")
+        self.assertEqual(sorted(os.listdir(self.dir)), ["ro.bmp", "ro.jpg"])
+
     def test_writable_file_in_a_closed_directory_is_written_in_place(self):
         if os.geteuid() == 0:
             self.skipTest("root may add files to any directory")
@@ -166,7 +191,8 @@ class InterruptTest(unittest.TestCase):
     def test_signal_while_saving_removes_the_partial_output(self):
         with tempfile.TemporaryDirectory() as work:
             output = os.path.join(work, "out.jpg")
-            self.interrupt_when([self.source, output], lambda names: "out.jpg" in names,
+            self.interrupt_when([self.source, output],
+                                lambda names: any(n.startswith(".out.jpg.") for n in names),
                                 signal.SIGTERM, work)
             self.assertEqual(os.listdir(work), [])
             with open(output, "wb") as f:

@@ -15,6 +15,7 @@ extern "C" {
 #include "jpeghost/errors.h"
 #include "picture/picture.h"
 #include "picture/progress.h"
+#include "support/bounded.h"
 #include "support/support.h"
 
 namespace pv {
@@ -300,6 +301,38 @@ TEST_F(JpegDecodeTest, OversizedFileIsRefusedRightAfterItsHeader) {
     }
     EXPECT_TRUE(recorder.boxes.empty());
     EXPECT_TRUE(recorder.captions.empty());
+  }
+}
+
+// A few hundred bytes declaring a picture of the largest size cannot code
+// even a small part of it: the run ends as a cut file does, before the
+// picture's gigabytes are taken.
+TEST_F(JpegDecodeTest, BytesThatCannotCodeTheDeclaredSizeEndTheRunSmall) {
+  for (const auto kind : {test::JpegKind::Rgb, test::JpegKind::Grey}) {
+    std::vector<uint8_t> bytes =
+        test::encode_jpeg(8, 8, kind, test::pattern(8, 8, kind == test::JpegKind::Rgb ? 3 : 1));
+    size_t sof = 0;
+    while (!(bytes[sof] == 0xFF && bytes[sof + 1] == 0xC0))
+      ++sof;
+    // Start of frame: marker, length, precision, then height and width.
+    for (size_t at : {sof + 5, sof + 7}) {
+      bytes[at] = 0x7F;
+      bytes[at + 1] = 0xFF;
+    }
+    const auto path = dir.path() / "claims.jpg";
+    test::write_file(path, bytes);
+    const std::string outcome = test::run_bounded(
+        [&] {
+          try {
+            make_DIB(path.c_str(), 1, 1);
+          } catch (const FatalError& e) {
+            return std::string(e.what()) == "Premature end of JPEG file\n" &&
+                   recorder.boxes.empty();
+          }
+          return false;
+        },
+        {30, 256});
+    EXPECT_EQ(outcome, "");
   }
 }
 

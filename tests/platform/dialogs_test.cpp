@@ -238,6 +238,48 @@ TEST_F(ControlTest, MultipleSelectionListKeepsSelectionsAndTheCurrentEntry) {
   EXPECT_EQ(SendMessage(list, LB_SETCURSEL, 0, 0), LB_ERR);
 }
 
+// As the batch dialog does with thousands of files: entries added,
+// selected and removed in bulk between WM_SETREDRAW 0 and 1 are shown once,
+// at a cost that grows with the entries, not with their square.
+TEST_F(ControlTest, ThousandsOfEntriesAreAddedSelectedAndRemovedCheaply) {
+  constexpr int kEntries = 10000;
+  HWND listing = make("listbox", 404, LBS_MULTIPLESEL | LBS_NOTIFY);
+  HWND chosen = make("listbox", 605, LBS_MULTIPLESEL | LBS_NOTIFY);
+  auto append = [](HWND list, const std::string& text) {
+    SendMessage(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                reinterpret_cast<LPARAM>(text.c_str()));
+  };
+  const Ceiling ceiling(30);
+  SendMessage(listing, WM_SETREDRAW, 0, 0);
+  for (int i = 0; i < kEntries; ++i)
+    append(listing, "picture" + std::to_string(i) + ".gif");
+  SendMessage(listing, WM_SETREDRAW, 1, 0);
+  SendMessage(listing, WM_SETREDRAW, 0, 0);
+  for (int i = 0; i < kEntries; i += 2)
+    SendMessage(listing, LB_SETSEL, 1, i);
+  SendMessage(listing, WM_SETREDRAW, 1, 0);
+  SendMessage(chosen, WM_SETREDRAW, 0, 0);
+  for (int i = 0; i < kEntries; ++i) {
+    if (SendMessage(listing, LB_GETSEL, i, 0) > 0)
+      append(chosen, "/pictures/" + text_of(listing, i));
+  }
+  SendMessage(chosen, WM_SETREDRAW, 1, 0);
+  SendMessage(chosen, WM_SETREDRAW, 0, 0);
+  for (int i = kEntries / 2 - 1; i >= 0; i -= 2)
+    SendMessage(chosen, LB_SETSEL, 1, i);
+  SendMessage(chosen, WM_SETREDRAW, 1, 0);
+  SendMessage(chosen, WM_SETREDRAW, 0, 0);
+  for (int i = kEntries / 2 - 1; i >= 0; --i) {
+    if (SendMessage(chosen, LB_GETSEL, i, 0) > 0) SendMessage(chosen, LB_DELETESTRING, i, 0);
+  }
+  SendMessage(chosen, WM_SETREDRAW, 1, 0);
+  backend.dispatch_pending();
+  EXPECT_EQ(SendMessage(listing, LB_GETSELCOUNT, 0, 0), kEntries / 2);
+  ASSERT_EQ(SendMessage(chosen, LB_GETCOUNT, 0, 0), kEntries / 4);
+  EXPECT_EQ(text_of(chosen, 0), "/pictures/picture0.gif");
+  EXPECT_EQ(text_of(chosen, 1), "/pictures/picture4.gif");
+}
+
 TEST_F(ControlTest, SortedSingleSelectionList) {
   HWND list = make("listbox", 404, LBS_SORT);
   for (const char* name : {"zed.jpg", "[sub]", "Alpha.jpg", "beta.jpg"}) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "layer_fixture.h"
+#include "platform/text.h"
 
 namespace pv::win::testing {
 namespace {
@@ -75,6 +77,29 @@ TEST_F(DirectoryListingTest, PathPartBecomesCurrentAndFilesPrecedeSubdirectories
   EXPECT_EQ(fs::current_path(), root);
   EXPECT_EQ(shown_directory(), root.string());
   EXPECT_EQ(left_in(path_spec), "*.jpg");
+}
+
+// A big folder is listed in one piece, in list order, within a ceiling that
+// a list rebuilt for every name added (minutes for 20,000) cannot meet.
+TEST_F(DirectoryListingTest, TwentyThousandNamesAreListedInOnePiece) {
+  constexpr int kNames = 20000;
+  const fs::path big = root / "big";
+  fs::create_directory(big);
+  std::vector<std::string> expected = {"[..]"};
+  for (int i = 0; i < kNames; ++i) {
+    // Created out of list order, in both cases.
+    const int n = (i * 7919) % kNames;
+    const std::string name = (n % 2 == 0 ? "p" : "Q") + std::to_string(n) + ".jpg";
+    std::ofstream(big / name) << "x";
+    expected.push_back(name);
+  }
+  std::stable_sort(expected.begin(), expected.end(), sorts_before);
+  std::string path_spec = (big / "*.jpg").string();
+  {
+    const Ceiling ceiling(30);
+    ASSERT_EQ(list_directory(path_spec), 1);
+  }
+  EXPECT_EQ(entries(), expected);
 }
 
 TEST_F(DirectoryListingTest, StarDotStarListsNamesWithoutADotAndARelativeSubdirectory) {

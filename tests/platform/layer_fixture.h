@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <vector>
 
@@ -21,6 +23,16 @@ struct Received {
   UINT message = 0;
   WPARAM wParam = 0;
   LPARAM lParam = 0;
+};
+
+// A ceiling for work that must never take minutes: past it the test process
+// ends by SIGALRM and the test fails. Healthy runs stay far below it.
+class Ceiling {
+ public:
+  explicit Ceiling(unsigned seconds) { alarm(seconds); }
+  ~Ceiling() { alarm(0); }
+  Ceiling(const Ceiling&) = delete;
+  Ceiling& operator=(const Ceiling&) = delete;
 };
 
 class LayerTest : public ::testing::Test {

@@ -2,6 +2,8 @@
 // timer's steps on the virtual clock, the stopping click and the files the
 // conversion writes.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -13,6 +15,7 @@
 #include "shell/batch_dialog.h"
 #include "shell/resources.h"
 #include "shell_fixture.h"
+#include "support/bounded.h"
 
 namespace pv::shell::testing {
 namespace {
@@ -126,6 +129,28 @@ TEST_F(SlideShowTest, ThreeFilesShowAtHalfASecondThenFiveSecondsAfterEachAndTheT
   EXPECT_EQ(current_picture().image_loaded, 1);
   tick(kNextSlideDelay * 3);
   EXPECT_EQ(shown(), full("c.jpg"));
+}
+
+// A file replaced by a FIFO after it was chosen ends the show as a missing
+// file does, without waiting for a writer.
+TEST_F(SlideShowTest, AFileReplacedByAFifoEndsTheShowAsAMissingFileDoes) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "missing");
+    fs::remove(work / "c.jpg");
+    ASSERT_EQ(convert("a.tga c.jpg"), 0);
+    const std::string outcome = test::run_bounded(
+        [&] {
+          choose(kSlideshow, {"a.tga", "c.jpg"});
+          fs::remove(work / "c.jpg");
+          if (fifo && mkfifo((work / "c.jpg").c_str(), 0600) != 0) return false;
+          tick(kFirstSlideDelay);
+          tick(kNextSlideDelay);
+          const auto& boxes = backend.message_boxes();
+          return boxes.size() == 1 && boxes[0].text == "Could not open file\n";
+        },
+        {20, 256});
+    EXPECT_EQ(outcome, "");
+  }
 }
 
 TEST_F(SlideShowTest, WithCyclingTheOrderRepeatsUntilAClick) {

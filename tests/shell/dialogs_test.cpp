@@ -1,10 +1,13 @@
 // The Open and Save dialogs and their helpers.
 
+#include <sys/stat.h>
+
 #include "app/file_dialogs.h"
 #include "core/options.h"
 #include "picture_helpers.h"
 #include "shell/resources.h"
 #include "shell_fixture.h"
+#include "support/bounded.h"
 
 namespace pv::shell::testing {
 namespace {
@@ -206,6 +209,25 @@ TEST_F(FileDialogTest, EmptyAndUnreadableNamesAreToldAndTheDialogStaysOpen) {
   EXPECT_EQ(window->dialogs().FileName, "");
 }
 
+// Typed into the Open dialog or given on the command line, a FIFO is told
+// as a file that cannot be opened, and nothing waits for a writer.
+TEST_F(FileDialogTest, AFifoIsRefusedAsAnUnreadableFileIs) {
+  ASSERT_EQ(mkfifo((work / "pipe.jpg").c_str(), 0600), 0);
+  const std::string outcome = test::run_bounded(
+      [&] {
+        open_with([&] {
+          input::type_text(item(kIdName), "pipe.jpg");
+          input::click(item(IDOK));
+        });
+        window->open_file("pipe.jpg");
+        const auto& boxes = backend.message_boxes();
+        return boxes.size() == 2 && boxes[0].text == "Cannot open pipe.jpg!" &&
+               boxes[1].text == "Cannot open pipe.jpg!" && caption() == "Picvane";
+      },
+      {20, 256});
+  EXPECT_EQ(outcome, "");
+}
+
 TEST_F(FileDialogTest, PreviewWithAPatternOnlyRelistsButStaysSet) {
   open_with([&] {
     input::type_text(item(kIdName), "*.jpg");
@@ -307,6 +329,33 @@ TEST_F(SaveDialogTest, AFileThatCannotBeCreatedIsToldAndTheDialogStaysOpen) {
   ASSERT_EQ(backend.message_boxes().size(), 1u);
   EXPECT_EQ(backend.message_boxes()[0].text, "Cannot create missing/x.jpg!");
   EXPECT_FALSE(fs::exists(work / "missing"));
+}
+
+// A file the user may not write is refused as cp and a shell redirection
+// refuse it, even when the directory would let it be replaced.
+TEST_F(SaveDialogTest, AReadOnlyFileIsRefusedAndKept) {
+  write_bytes(work / "ro.bmp", {7, 7, 7});
+  fs::permissions(work / "ro.bmp",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(work, fs::perms::all);
+  options().SaveFileFormat = 'b';
+  const std::string outcome = test::run_bounded(
+      [&] {
+        // Root may write any file; the check needs an ordinary user.
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return false;
+        backend.answer_message_box(IDYES);
+        then([&] {
+          input::type_text(item(kIdName), "ro");
+          input::click(item(IDOK));
+        });
+        then([] { input::click(item(IDCANCEL)); });
+        command(kSave);
+        const auto& boxes = backend.message_boxes();
+        return boxes.size() == 2 && boxes[1].text == "Cannot create ro.bmp!";
+      },
+      {20, 256});
+  EXPECT_EQ(outcome, "");
+  EXPECT_EQ(file_bytes(work / "ro.bmp"), (std::vector<uint8_t>{7, 7, 7}));
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 // The options file, the option commands and the two option dialogs.
 
-#include "core/options.h"
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "app/option_dialogs.h"
 #include "app/options_file.h"
+#include "core/options.h"
 #include "shell/resources.h"
 #include "shell_fixture.h"
+#include "support/bounded.h"
 
 namespace pv::shell::testing {
 namespace {
@@ -91,6 +97,68 @@ TEST_F(OptionsTest, AnOptionsFileThatCannotBeCreatedIsTold) {
   EXPECT_EQ(backend.message_boxes()[0].text, "Unable to create options file");
   EXPECT_EQ(backend.message_boxes()[0].caption, "Error");
   EXPECT_EQ(backend.message_boxes()[0].icon, MB_ICONEXCLAMATION);
+}
+
+TEST_F(OptionsTest, SaveAllOptionsReplacesALinkAndNeverWritesWhereItPoints) {
+  const std::vector<uint8_t> elsewhere = {'k', 'e', 'p', 't', '\n'};
+  fs::create_directory(work / "other");
+  write_bytes(work / "other" / "kept.sav", elsewhere);
+  const std::vector<uint8_t> expected =
+      with_directory({1, 1, 'j', 'j', 1, 75, 0, 1, 0, 0, 0}, work.string());
+  for (const fs::path& points_to : {work / "other" / "kept.sav", work / "other" / "none.sav"}) {
+    SCOPED_TRACE(points_to.string());
+    fs::remove(work / "picvane.sav");
+    fs::create_symlink(points_to, work / "picvane.sav");
+    window.reset();
+    start();
+    options() = Options{};
+    options().TempPath = work.string();
+    command(kSaveAllOptions);
+    EXPECT_TRUE(backend.message_boxes().empty());
+    EXPECT_FALSE(fs::is_symlink(work / "picvane.sav"));
+    EXPECT_EQ(file_bytes(work / "picvane.sav"), expected);
+    EXPECT_EQ(file_bytes(work / "other" / "kept.sav"), elsewhere);
+    EXPECT_FALSE(fs::exists(work / "other" / "none.sav"));
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(work))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"other", "picvane.sav"}));
+}
+
+// Started over a FIFO, a device or a file whose last line never ends, the
+// program comes up with its options read as far as they go.
+TEST_F(OptionsTest, SpecialOrEndlessOptionsFilesNeitherBlockNorGrow) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    size_t temp_path_size;  // 0: the work directory is kept
+  };
+  const fs::path file = work / "picvane.sav";
+  const Case cases[] = {
+      {"FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, 0},
+      {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, 0},
+      {"a gigabyte without a line feed",
+       [&] {
+         write_bytes(file, {1, 1, 'j', 'j', 1, 75, 0, 1, 0, 0, 0, 'x'});
+         ASSERT_EQ(truncate(file.c_str(), off_t{1} << 30), 0);
+       },
+       127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    c.make();
+    const std::string outcome = test::run_bounded(
+        [&] {
+          start();
+          const size_t expected = c.temp_path_size == 0 ? work.string().size() : c.temp_path_size;
+          return options().TempPath.size() == expected && options().Quality == 75;
+        },
+        {20, 256});
+    EXPECT_EQ(outcome, "");
+  }
 }
 
 TEST_F(OptionsTest, MenuTogglesFollowTheirOptions) {

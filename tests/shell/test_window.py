@@ -7,6 +7,7 @@ Needs PICVANE (the binary), djpeg, xwininfo and ImageMagick's import.
 import io
 import os
 import re
+import signal
 import subprocess
 import tempfile
 import time
@@ -50,6 +51,16 @@ def find_picture(shot, expected):
     return None
 
 
+def ignores_file_size_signal(pid):
+    """Whether the process ignores SIGXFSZ, so a write past ulimit -f fails
+    as a full disk does instead of ending the program."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("SigIgn:"):
+                return (int(line.split()[1], 16) >> (signal.SIGXFSZ - 1)) & 1 == 1
+    return False
+
+
 class PicvaneWindowTest(unittest.TestCase):
     def test_a_jpeg_from_the_command_line_is_painted_exactly(self):
         with tempfile.TemporaryDirectory() as work:
@@ -77,6 +88,7 @@ class PicvaneWindowTest(unittest.TestCase):
                 mismatches = [(x, y) for y in range(HEIGHT) for x in range(WIDTH)
                               if shot.getpixel((left + x, top + y)) != expected.getpixel((x, y))]
                 self.assertEqual(mismatches[:5], [])
+                self.assertTrue(ignores_file_size_signal(program.pid))
                 # Right of and below the picture only the black background
                 # (bmWidth pads 230 to 232 columns).
                 self.assertEqual(shot.getpixel((left + WIDTH + 2, top)), (0, 0, 0))

@@ -7,6 +7,7 @@ Needs PICVANEV (the binary), djpeg, xwininfo and ImageMagick's import.
 """
 import io
 import os
+import signal
 import subprocess
 import tempfile
 import time
@@ -46,6 +47,16 @@ def find_picture(shot, expected):
     return None
 
 
+def ignores_file_size_signal(pid):
+    """Whether the process ignores SIGXFSZ, so a write past ulimit -f fails
+    as a full disk does instead of ending the program."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("SigIgn:"):
+                return (int(line.split()[1], 16) >> (signal.SIGXFSZ - 1)) & 1 == 1
+    return False
+
+
 class ViewerWindowTest(unittest.TestCase):
     def show(self, work, name, expected):
         program = subprocess.Popen([PICVANEV, name], cwd=work, stdout=subprocess.DEVNULL,
@@ -70,6 +81,7 @@ class ViewerWindowTest(unittest.TestCase):
             # Right of the picture only the black background (bmWidth pads
             # 230 to 232 columns).
             self.assertEqual(shot.getpixel((left + WIDTH + 2, top)), (0, 0, 0))
+            self.assertTrue(ignores_file_size_signal(program.pid))
             # The viewer writes no options file of its own accord.
             self.assertEqual(os.listdir(work), [name])
         finally:

@@ -6,11 +6,18 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/input.h"
 #include "platform/qt/scroll_bar.h"
@@ -99,6 +106,10 @@ class ControlView final : public View {
         // user's click on the current entry.
         QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this, hwnd] {
           if (!showing_ && list_->currentRow() >= 0) {
+            // The user's click changed what the list shows before the layer knew.
+            for (size_t i = 0; i < shown_selected_.size(); ++i) {
+              shown_selected_[i] = list_->item(static_cast<int>(i))->isSelected();
+            }
             input::select_entry(hwnd, list_->currentRow());
           }
         });
@@ -211,20 +222,47 @@ class ControlView final : public View {
     }
   }
 
+  // Each change costs only what it changed: the texts are put in again only
+  // when they changed, and only entries whose selection changed are touched.
   void show_entries(const ControlState& state) {
     showing_ = true;
-    bool same = list_->count() == static_cast<int>(state.entries.size());
-    for (int i = 0; same && i < list_->count(); ++i) {
-      same = list_->item(i)->text().toStdString() == state.entries[static_cast<size_t>(i)].text;
-    }
-    if (!same) {
-      list_->clear();
+    if (!shown_revision_ || *shown_revision_ != state.entries_revision) {
+      QStringList texts;
+      texts.reserve(static_cast<qsizetype>(state.entries.size()));
       for (const ListEntry& entry : state.entries) {
-        list_->addItem(QString::fromStdString(entry.text));
+        texts.append(QString::fromStdString(entry.text));
       }
+      list_->clear();
+      list_->addItems(texts);
+      shown_selected_.assign(state.entries.size(), false);
+      shown_revision_ = state.entries_revision;
     }
-    for (int i = 0; i < list_->count(); ++i) {
-      list_->item(i)->setSelected(state.entries[static_cast<size_t>(i)].selected);
+    // Runs of entries turned on or off go to the selection model in one call
+    // each way; item by item, thousands of them would take many seconds.
+    QItemSelection turned_on;
+    QItemSelection turned_off;
+    const QAbstractItemModel* model = list_->model();
+    const size_t count = shown_selected_.size();
+    for (size_t first = 0; first < count;) {
+      const bool on = state.entries[first].selected;
+      size_t end = first;
+      while (end < count && shown_selected_[end] != on && state.entries[end].selected == on) {
+        shown_selected_[end] = on;
+        ++end;
+      }
+      if (end == first) {
+        ++first;
+        continue;
+      }
+      (on ? turned_on : turned_off)
+          .select(model->index(static_cast<int>(first), 0),
+                  model->index(static_cast<int>(end - 1), 0));
+      first = end;
+    }
+    if (!turned_on.isEmpty())
+      list_->selectionModel()->select(turned_on, QItemSelectionModel::Select);
+    if (!turned_off.isEmpty()) {
+      list_->selectionModel()->select(turned_off, QItemSelectionModel::Deselect);
     }
     if (state.caret >= 0 && state.caret < list_->count()) {
       list_->setCurrentRow(state.caret, QItemSelectionModel::NoUpdate);
@@ -236,6 +274,8 @@ class ControlView final : public View {
   QPointer<QWidget> widget_;
   QAbstractButton* button_ = nullptr;
   QListWidget* list_ = nullptr;
+  std::optional<uint64_t> shown_revision_;  // of the entries' texts the list shows
+  std::vector<bool> shown_selected_;
   ScrollBar* bar_ = nullptr;
   bool showing_ = false;  // our own changes to the list are no clicks
 };
