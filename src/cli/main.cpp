@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "cli/batch_command.h"
@@ -42,26 +41,23 @@ void apply(const pv::cli::ConvertOptions& o) {
   opt.Use_8bitBm = o.use_8bit ? 1 : 0;
   opt.TwoPassQuant = o.one_pass ? 0 : 1;
   opt.Dithering = o.no_dither ? 0 : 1;
-  opt.use_tmpfile = o.temp_file ? 1 : 0;
-  opt.Quality = o.quality;
-  opt.Optim = o.optimize ? 1 : 0;
-  std::error_code ec;
-  opt.TempPath = o.temp_dir.empty() ? std::filesystem::current_path(ec).string() : o.temp_dir;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (pv::cli::is_batch_command(argc, argv)) return pv::cli::run_batch(argc, argv);
   const pv::cli::ParseResult parsed = pv::cli::parse_command_line(argc, argv);
-  if (!parsed.options) return usage_error(parsed.error);
-  const pv::cli::ConvertOptions& o = *parsed.options;
-  if (o.help) {
+  if (!parsed.command) return usage_error(parsed.error);
+  const pv::cli::CommandLine& command = *parsed.command;
+  const bool batch = command.mode == pv::cli::Mode::Batch;
+  if (command.help) {
     std::fputs(pv::cli::kUsage, stdout);
     std::fputs(pv::cli::kHelp, stdout);
-    std::fputs(pv::cli::kEditHelp, stdout);
+    if (!batch) std::fputs(pv::cli::kEditHelp, stdout);
     return 0;
   }
+  if (batch) return pv::cli::run_batch(command.coding, command.batch);
+  const pv::cli::ConvertOptions& o = command.convert;
   const auto input_format = pv::format_of_letter(o.input_format);
   if (!input_format || !pv::can_load(*input_format)) {
     return usage_error(std::string("this build cannot read format ") + o.input_format);
@@ -71,9 +67,10 @@ int main(int argc, char** argv) {
     return usage_error(std::string("this build cannot write format ") + o.output_format);
   }
   apply(o);
+  pv::cli::apply_coding_options(command.coding);
   pv::install_signal_cleanup();
 
-  pv::cli::TerminalHost terminal(o.input, o.quiet);
+  pv::cli::TerminalHost terminal(o.input, command.coding.quiet);
   pv::ScopedHost scoped(terminal);
   try {
     pv::load_picture(*input_format, o.input, o.preview, nullptr);
