@@ -1,18 +1,24 @@
 #include "cli/batch_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "batch/batch_convert.h"
 #include "batch/name_list.h"
+#include "cli/batch_report.h"
 #include "cli/terminal_host.h"
 #include "cli/worker_pool.h"
+#include "core/file_ptr.h"
 #include "jpeghost/errors.h"
 
 namespace pv::cli {
@@ -20,6 +26,13 @@ namespace {
 
 constexpr int kExitFailed = 1;
 constexpr int kExitInterrupted = 3;  // a worker that stopped on a signal
+
+// How a settled job ended, in JobEnd::value.
+constexpr int kNotConvertible = 0;
+constexpr int kUpToDate = 1;
+
+constexpr const char* kNotConvertibleText = "not a GIF or Targa file name";
+constexpr const char* kInterruptedText = "interrupted";
 
 // Two names of one target must be written in list order, never at once.
 std::string target_key(const std::string& name) {
@@ -29,133 +42,305 @@ std::string target_key(const std::string& name) {
   return ec ? jpeg_name_of(name) : key.string();
 }
 
-std::string line_about(const std::string& name, const std::string& text) {
-  return "picvane-convert: " + name + ": " + text + "\n";
+void print_about(const std::string& name, std::string_view text) {
+  std::fprintf(stderr, "picvane-convert: %s: %.*s\n", name.c_str(), static_cast<int>(text.size()),
+               text.data());
+}
+
+// A target that exists and was modified after its source.
+bool up_to_date(const std::string& source, const std::string& target) {
+  struct stat from {};
+  struct stat to {};
+  if (stat(source.c_str(), &from) != 0 || stat(target.c_str(), &to) != 0) return false;
+  if (to.st_mtim.tv_sec != from.st_mtim.tv_sec) return to.st_mtim.tv_sec > from.st_mtim.tv_sec;
+  return to.st_mtim.tv_nsec > from.st_mtim.tv_nsec;
+}
+
+// What a worker hands back: the bytes written, then each message as a kind
+// letter, its text and a NUL.
+constexpr char kWarning = 'w';
+constexpr char kError = 'e';
+
+struct Message {
+  char kind;
+  std::string_view text;
+};
+
+struct WorkerReply {
+  int64_t bytes = 0;
+  std::vector<Message> messages;  // views into the reply
+};
+
+WorkerReply parse_reply(std::string_view reply) {
+  WorkerReply parsed;
+  const size_t end_of_bytes = reply.find('\n');
+  if (end_of_bytes == std::string_view::npos) return parsed;
+  parsed.bytes = std::strtoll(std::string(reply.substr(0, end_of_bytes)).c_str(), nullptr, 10);
+  reply.remove_prefix(end_of_bytes + 1);
+  while (reply.size() > 1) {
+    const size_t end = reply.find('\0');
+    if (end == std::string_view::npos) break;
+    parsed.messages.push_back({reply.front(), reply.substr(1, end - 1)});
+    reply.remove_prefix(end + 1);
+  }
+  return parsed;
 }
 
 struct Interrupted {};
 
-// A worker's host: progress on the terminal when asked, warnings kept for
+// A worker's host: progress on the terminal when asked, messages kept for
 // the parent to print in order, and an interrupt ends the run at the next
 // progress report, so its temporary files go on the way out.
 class WorkerHost : public TerminalHost {
  public:
-  WorkerHost(const std::string& name, bool show_progress, bool quiet)
-      : TerminalHost(name, !show_progress), name_(name), quiet_(quiet) {}
+  WorkerHost(const std::string& name, bool show_progress) : TerminalHost(name, !show_progress) {}
 
   void poll(ClickRule /*rule*/) override {
     if (worker_stop_requested()) throw Interrupted{};
   }
   void message_box(const std::string& text, const std::string& /*caption*/,
                    BoxIcon /*icon*/) override {
-    if (!quiet_) report(text);
+    keep(kWarning, text);
   }
-  void report(std::string text) {
+  void keep(char kind, std::string text) {
     while (!text.empty() && text.back() == '\n')
       text.pop_back();
-    messages += line_about(name_, text);
+    messages += kind;
+    messages += text;
+    messages += '\0';
   }
 
   std::string messages;
-
- private:
-  std::string name_;
-  bool quiet_;
 };
 
-// The files of the command line in order, a name given twice converted
-// once, as the batch dialog's list does.
-class BatchWork final : public PoolWork {
+// The names of the command line, then those of the list file, read one at
+// a time as the pool asks for them.
+class NameSource {
  public:
-  BatchWork(const std::vector<std::string>& files, bool show_progress, bool quiet)
-      : files_(files), show_progress_(show_progress), quiet_(quiet) {}
+  NameSource(const std::vector<std::string>& files, std::FILE* list, char separator)
+      : files_(files), list_(list), separator_(separator) {}
+  ~NameSource() { std::free(buffer_); }
+  NameSource(const NameSource&) = delete;
+  NameSource& operator=(const NameSource&) = delete;
 
-  bool next(PoolJob& job) override {
-    while (next_file_ < files_.size()) {
-      const std::string& name = files_[next_file_++];
-      if (!seen_.insert(name).second) continue;
-      job.name = name;
-      job.key = is_convertible(name) ? target_key(name) : std::string();
+  // False at the end; read_error() then tells whether the list failed.
+  bool next(std::string& name) {
+    if (next_file_ < files_.size()) {
+      name = files_[next_file_++];
+      return true;
+    }
+    while (list_ != nullptr) {
+      const ssize_t length = getdelim(&buffer_, &capacity_, separator_, list_);
+      if (length < 0) {
+        read_error_ = std::ferror(list_) != 0 ? errno : 0;
+        list_ = nullptr;
+        return false;
+      }
+      size_t size = static_cast<size_t>(length);
+      if (size > 0 && buffer_[size - 1] == separator_) --size;
+      if (size == 0) continue;
+      name.assign(buffer_, size);
       return true;
     }
     return false;
   }
 
-  bool settle(const PoolJob& job, JobEnd& /*end*/) override { return !is_convertible(job.name); }
+  int read_error() const { return read_error_; }
+
+ private:
+  const std::vector<std::string>& files_;
+  size_t next_file_ = 0;
+  std::FILE* list_;
+  char separator_;
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;
+  int read_error_ = 0;
+};
+
+struct BatchSettings {
+  bool show_progress = false;
+  bool quiet = false;
+  bool skip_up_to_date = false;
+  FilePtr report;  // null: no report
+  std::string report_name;
+};
+
+// Converts the names in list order, a name given twice once, as the batch
+// dialog's list does.
+class BatchWork final : public PoolWork {
+ public:
+  BatchWork(NameSource& names, BatchSettings settings)
+      : names_(names), settings_(std::move(settings)) {}
+
+  bool next(PoolJob& job) override {
+    while (names_.next(job.name)) {
+      if (!seen_.insert(job.name).second) continue;
+      job.key = is_convertible(job.name) ? target_key(job.name) : std::string();
+      return true;
+    }
+    return false;
+  }
+
+  bool settle(const PoolJob& job, JobEnd& end) override {
+    if (!is_convertible(job.name)) {
+      end.value = kNotConvertible;
+      return true;
+    }
+    if (settings_.skip_up_to_date && up_to_date(job.name, jpeg_name_of(job.name))) {
+      end.value = kUpToDate;
+      return true;
+    }
+    return false;
+  }
 
   int run(const PoolJob& job, std::string& reply) override {
-    WorkerHost worker(job.name, show_progress_, quiet_);
+    WorkerHost worker(job.name, settings_.show_progress);
     int status = 0;
+    int64_t bytes = 0;
     {
       ScopedHost scoped(worker);
       try {
         batch().current_file = job.name;
         compress_one(job.name);
+        struct stat written {};
+        if (stat(jpeg_name_of(job.name).c_str(), &written) == 0) bytes = written.st_size;
       } catch (const FatalError& e) {
-        worker.report(e.what());
+        worker.keep(kError, e.what());
         status = kExitFailed;
       } catch (const Interrupted&) {
         status = kExitInterrupted;
       } catch (const std::exception& e) {
-        worker.report(e.what());
+        worker.keep(kError, e.what());
         status = kExitFailed;
       }
       worker.end_of_run();
     }
-    reply = std::move(worker.messages);
+    reply = std::to_string(bytes) + "\n" + worker.messages;
     return status;
   }
 
   // Results in the order of the list, so the output is the same for any
   // number of workers.
   void finished(const PoolJob& job, const JobEnd& end) override {
-    std::string messages = end.reply;
-    bool ok = false;
+    const WorkerReply reply = parse_reply(end.reply);
+    std::string own_message;  // one the parent adds
+    FileStatus status = FileStatus::Failed;
     switch (end.kind) {
       case JobEndKind::Exited:
-        ok = end.value == 0;
+        if (end.value == 0) status = FileStatus::Converted;
+        if (end.value == kExitInterrupted) own_message = kInterruptedText;
         break;
       case JobEndKind::Signaled:
-        if (!end.interrupted) {
-          messages += line_about(job.name, "worker ended by signal " + std::to_string(end.value));
-        }
+        own_message = end.interrupted ? kInterruptedText
+                                      : "worker ended by signal " + std::to_string(end.value);
         break;
       case JobEndKind::NotStarted:
-        messages =
-            line_about(job.name, std::string("cannot start a worker: ") + std::strerror(end.value));
+        own_message = std::string("cannot start a worker: ") + std::strerror(end.value);
         break;
       case JobEndKind::Settled:
-        messages = line_about(job.name, "not a GIF or Targa file name");
+        if (end.value == kUpToDate) status = FileStatus::Skipped;
+        if (end.value == kNotConvertible) own_message = kNotConvertibleText;
         break;
     }
-    std::fputs(messages.c_str(), stderr);
-    if (ok) std::printf("%s\n", jpeg_name_of(job.name).c_str());
+
+    std::string message;
+    for (const Message& m : reply.messages) {
+      if (m.kind == kError || !settings_.quiet) print_about(job.name, m.text);
+      if (!message.empty()) message += '\n';
+      message += m.text;
+    }
+    if (!own_message.empty() && own_message != kInterruptedText) {
+      print_about(job.name, own_message);
+    }
+    if (!own_message.empty()) {
+      if (!message.empty()) message += '\n';
+      message += own_message;
+    }
+    const std::string target = jpeg_name_of(job.name);
+    if (status == FileStatus::Converted) std::printf("%s\n", target.c_str());
     std::fflush(stdout);
-    all_ok_ = all_ok_ && ok;
+    all_ok_ = all_ok_ && status != FileStatus::Failed;
+    write_report(FileRecord{
+        job.name, job.key.empty() ? std::nullopt : std::optional<std::string_view>(target), status,
+        message, status == FileStatus::Converted ? reply.bytes : 0,
+        end.kind == JobEndKind::Settled ? 0 : end.milliseconds});
   }
 
   void interrupted() override { std::fputs("picvane-convert: interrupted\n", stderr); }
 
+  // Closes the report; false (told on stderr) when it is incomplete.
+  bool close_report() {
+    if (!settings_.report) return true;
+    if (close_stream(settings_.report.release())) return true;
+    report_failed(errno);
+    return false;
+  }
+
   bool all_ok() const { return all_ok_; }
 
  private:
-  const std::vector<std::string>& files_;
-  size_t next_file_ = 0;
+  // Each line is flushed as its file ends, so a log collector can follow.
+  void write_report(const FileRecord& record) {
+    if (!settings_.report) return;
+    const std::string line = report_line(record);
+    if (std::fwrite(line.data(), 1, line.size(), settings_.report.get()) != line.size() ||
+        std::fflush(settings_.report.get()) != 0) {
+      report_failed(errno);
+      settings_.report.reset();
+    }
+  }
+
+  void report_failed(int error) {
+    print_about(settings_.report_name, std::string("cannot write: ") + std::strerror(error));
+    all_ok_ = false;
+  }
+
+  NameSource& names_;
+  BatchSettings settings_;
   std::unordered_set<std::string> seen_;
-  bool show_progress_;
-  bool quiet_;
   bool all_ok_ = true;
 };
 
 }  // namespace
 
 int run_batch(const CodingOptions& coding, const BatchOptions& options) {
+  FilePtr list_file;
+  std::FILE* list = nullptr;
+  if (options.files_from == "-") {
+    list = stdin;
+  } else if (!options.files_from.empty()) {
+    list_file.reset(std::fopen(options.files_from.c_str(), "rbe"));
+    if (!list_file) {
+      print_about(options.files_from, std::strerror(errno));
+      return kExitFailed;
+    }
+    list = list_file.get();
+  }
+  BatchSettings settings;
+  if (!options.report.empty()) {
+    settings.report.reset(std::fopen(options.report.c_str(), "we"));
+    if (!settings.report) {
+      print_about(options.report, std::string("cannot create: ") + std::strerror(errno));
+      return kExitFailed;
+    }
+    settings.report_name = options.report;
+  }
+
   apply_coding_options(coding);
   const int workers = options.jobs > 0 ? options.jobs : available_cores();
-  const bool show_progress = workers == 1 && !coding.quiet && isatty(2) == 1;
-  BatchWork work(options.files, show_progress, coding.quiet);
+  settings.show_progress = workers == 1 && !coding.quiet && isatty(2) == 1;
+  settings.quiet = coding.quiet;
+  settings.skip_up_to_date = options.skip_up_to_date;
+  NameSource names(options.files, list, options.null_separated ? '\0' : '\n');
+  BatchWork work(names, std::move(settings));
   run_pool(work, workers);
-  return work.all_ok() ? 0 : kExitFailed;
+  bool ok = work.close_report() && work.all_ok();
+  if (names.read_error() != 0) {
+    print_about(options.files_from,
+                std::string("cannot read: ") + std::strerror(names.read_error()));
+    ok = false;
+  }
+  return ok ? 0 : kExitFailed;
 }
 
 }  // namespace pv::cli

@@ -15,7 +15,8 @@ namespace pv::cli {
 
 const char* const kUsage =
     "usage: picvane-convert [options] INPUT OUTPUT\n"
-    "       picvane-convert --batch [-j N] [options] FILE...\n";
+    "       picvane-convert --batch [-j N] [options] FILE...\n"
+    "       picvane-convert --batch [-j N] [options] --files-from LIST [-0] [FILE...]\n";
 
 const char* const kHelp =
     "Converts a picture the way Picvane opens and saves it.\n"
@@ -40,7 +41,19 @@ const char* const kHelp =
     "                        --no-optimize, --temp-file, --temp-dir, --quiet);\n"
     "                        prints each file written, exit status 1 if any failed\n"
     "  -j N                  with --batch: N files at a time (default: one per core)\n"
-    "  --help                show this text\n";
+    "  --files-from LIST     with --batch: the names in the file LIST too, one a line,\n"
+    "                        after any FILE (- reads standard input)\n"
+    "  -0, --null            names in LIST end with a NUL byte, not a newline (as\n"
+    "                        find -print0 writes them); empty names are skipped\n"
+    "  --report FILE         with --batch: one JSON object a line and file, in list\n"
+    "                        order: source, target, status (converted, failed or\n"
+    "                        skipped), message, bytes written, milliseconds; a byte\n"
+    "                        of a name that is not UTF-8 is written as \\udc80 to\n"
+    "                        \\udcff (what Python's os.fsencode turns back)\n"
+    "  --skip-up-to-date     with --batch: leave a FILE whose JPEG exists and is\n"
+    "                        newer than it (status skipped)\n"
+    "  --help                show this text\n"
+    "  --version             show the version\n";
 
 namespace {
 
@@ -84,6 +97,8 @@ Outcome shared_option(std::string_view arg, Arguments& args, CommandLine& c) {
   CodingOptions& o = c.coding;
   if (arg == "--help" || arg == "-h") {
     c.help = true;
+  } else if (arg == "--version") {
+    c.version = true;
   } else if (arg == "--quality") {
     const auto q = number(args.value(), 0, 100);
     if (!q) return "--quality takes a number from 0 to 100";
@@ -154,9 +169,22 @@ Outcome batch_option(std::string_view arg, Arguments& args, BatchOptions& o) {
     const auto jobs = number(attached ? arg.data() + 2 : args.value(), 1, kMaxWorkers);
     if (!jobs) return "-j takes a number of jobs from 1 to " + std::to_string(kMaxWorkers);
     o.jobs = static_cast<int>(*jobs);
-    return kTaken;
+  } else if (arg == "--files-from") {
+    const char* v = args.value();
+    if (v == nullptr || *v == '\0') return "--files-from needs a FILE (- for standard input)";
+    o.files_from = v;
+  } else if (arg == "-0" || arg == "--null") {
+    o.null_separated = true;
+  } else if (arg == "--report") {
+    const char* v = args.value();
+    if (v == nullptr || *v == '\0') return "--report needs a FILE";
+    o.report = v;
+  } else if (arg == "--skip-up-to-date") {
+    o.skip_up_to_date = true;
+  } else {
+    return std::nullopt;
   }
-  return std::nullopt;
+  return kTaken;
 }
 
 bool is_batch_command(int argc, const char* const* argv) {
@@ -222,9 +250,11 @@ ParseResult parse_command_line(int argc, const char* const* argv) {
     }
     if (!outcome->empty()) return fail(std::move(*outcome));
   }
-  if (c.help) return ParseResult{std::move(c), {}};
+  if (c.help || c.version) return ParseResult{std::move(c), {}};
   if (batch) {
-    if (positional.empty()) return fail("--batch needs at least one FILE");
+    if (positional.empty() && c.batch.files_from.empty()) {
+      return fail("--batch needs at least one FILE or --files-from");
+    }
     c.batch.files = std::move(positional);
   } else {
     std::string error = finish_convert(positional, c.convert);

@@ -36,13 +36,18 @@ struct ConvertOptions {
 };
 
 struct BatchOptions {
-  std::vector<std::string> files;
-  int jobs = 0;  // 0: one per core
+  std::vector<std::string> files;  // from the command line, before the list's
+  std::string files_from;          // a file of names, "-" standard input; empty: none
+  bool null_separated = false;     // the list's names end in NUL, not newline
+  std::string report;              // the JSON lines report; empty: none
+  bool skip_up_to_date = false;    // leave a target newer than its source
+  int jobs = 0;                    // 0: one per core
 };
 
 struct CommandLine {
   Mode mode = Mode::Convert;
   bool help = false;
+  bool version = false;
   CodingOptions coding;
   ConvertOptions convert;  // Mode::Convert
   BatchOptions batch;      // Mode::Batch
