@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "batch/batch_convert.h"
 #include "batch/name_list.h"
 #include "cli/batch_report.h"
+#include "cli/list_reader.h"
 #include "cli/terminal_host.h"
 #include "cli/worker_pool.h"
 #include "core/file_ptr.h"
@@ -113,48 +115,24 @@ class WorkerHost : public TerminalHost {
   std::string messages;
 };
 
-// The names of the command line, then those of the list file, read one at
-// a time as the pool asks for them.
+// The names of the command line, then those of the list.
 class NameSource {
  public:
-  NameSource(const std::vector<std::string>& files, std::FILE* list, char separator)
-      : files_(files), list_(list), separator_(separator) {}
-  ~NameSource() { std::free(buffer_); }
-  NameSource(const NameSource&) = delete;
-  NameSource& operator=(const NameSource&) = delete;
+  NameSource(const std::vector<std::string>& files, ListReader* list)
+      : files_(files), list_(list) {}
 
-  // False at the end; read_error() then tells whether the list failed.
   bool next(std::string& name) {
     if (next_file_ < files_.size()) {
       name = files_[next_file_++];
       return true;
     }
-    while (list_ != nullptr) {
-      const ssize_t length = getdelim(&buffer_, &capacity_, separator_, list_);
-      if (length < 0) {
-        read_error_ = std::ferror(list_) != 0 ? errno : 0;
-        list_ = nullptr;
-        return false;
-      }
-      size_t size = static_cast<size_t>(length);
-      if (size > 0 && buffer_[size - 1] == separator_) --size;
-      if (size == 0) continue;
-      name.assign(buffer_, size);
-      return true;
-    }
-    return false;
+    return list_ != nullptr && list_->next(name);
   }
-
-  int read_error() const { return read_error_; }
 
  private:
   const std::vector<std::string>& files_;
   size_t next_file_ = 0;
-  std::FILE* list_;
-  char separator_;
-  char* buffer_ = nullptr;
-  size_t capacity_ = 0;
-  int read_error_ = 0;
+  ListReader* list_;
 };
 
 struct BatchSettings {
@@ -301,20 +279,30 @@ class BatchWork final : public PoolWork {
   bool all_ok_ = true;
 };
 
+// The list's descriptor: standard input, or a file closed at the end.
+struct ListFile {
+  ListFile() = default;
+  ~ListFile() {
+    if (fd > STDIN_FILENO) close(fd);
+  }
+  ListFile(const ListFile&) = delete;
+  ListFile& operator=(const ListFile&) = delete;
+
+  int fd = -1;
+};
+
 }  // namespace
 
 int run_batch(const CodingOptions& coding, const BatchOptions& options) {
-  FilePtr list_file;
-  std::FILE* list = nullptr;
+  ListFile list_file;
   if (options.files_from == "-") {
-    list = stdin;
+    list_file.fd = STDIN_FILENO;
   } else if (!options.files_from.empty()) {
-    list_file.reset(std::fopen(options.files_from.c_str(), "rbe"));
-    if (!list_file) {
+    list_file.fd = open(options.files_from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (list_file.fd < 0) {
       print_about(options.files_from, std::strerror(errno));
       return kExitFailed;
     }
-    list = list_file.get();
   }
   BatchSettings settings;
   if (!options.report.empty()) {
@@ -331,13 +319,13 @@ int run_batch(const CodingOptions& coding, const BatchOptions& options) {
   settings.show_progress = workers == 1 && !coding.quiet && isatty(2) == 1;
   settings.quiet = coding.quiet;
   settings.skip_up_to_date = options.skip_up_to_date;
-  NameSource names(options.files, list, options.null_separated ? '\0' : '\n');
+  ListReader list(list_file.fd, options.null_separated ? '\0' : '\n', stop_signal_pending);
+  NameSource names(options.files, list_file.fd < 0 ? nullptr : &list);
   BatchWork work(names, std::move(settings));
   run_pool(work, workers);
   bool ok = work.close_report() && work.all_ok();
-  if (names.read_error() != 0) {
-    print_about(options.files_from,
-                std::string("cannot read: ") + std::strerror(names.read_error()));
+  if (list.error() != 0) {
+    print_about(options.files_from, std::string("cannot read: ") + std::strerror(list.error()));
     ok = false;
   }
   return ok ? 0 : kExitFailed;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <iterator>
 #include <vector>
 
 namespace pv::cli {
@@ -95,7 +96,11 @@ class Pool {
     for (;;) {
       if (interrupt_ == 0) start_due_jobs();
       hand_back_ended();
-      if (running_.empty() && (interrupt_ != 0 || all_started())) break;
+      // A list that gave way to a stop signal has ended early: take the
+      // signal before ending.
+      if (running_.empty() && (interrupt_ != 0 || (all_started() && !stop_signal_pending()))) {
+        break;
+      }
       siginfo_t info{};
       const int s = sigwaitinfo(&waited, &info);
       if (s == SIGCHLD) {
@@ -265,6 +270,13 @@ int available_cores() {
 
 bool worker_stop_requested() {
   return stop_requested != 0;
+}
+
+bool stop_signal_pending() {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return false;
+  return std::any_of(std::begin(kStopSignals), std::end(kStopSignals),
+                     [&](int s) { return sigismember(&pending, s) == 1; });
 }
 
 }  // namespace pv::cli

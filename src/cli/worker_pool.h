@@ -63,4 +63,8 @@ int available_cores();
 // In a worker process: whether a stop signal has arrived.
 bool worker_stop_requested();
 
+// In the parent while the pool runs: whether a stop signal waits for it,
+// so that a wait for more of the list can give way to it.
+bool stop_signal_pending();
+
 }  // namespace pv::cli
