@@ -121,12 +121,12 @@ class NameSource {
   NameSource(const std::vector<std::string>& files, ListReader* list)
       : files_(files), list_(list) {}
 
-  bool next(std::string& name) {
+  ListRead next(std::string& name) {
     if (next_file_ < files_.size()) {
       name = files_[next_file_++];
-      return true;
+      return ListRead::Name;
     }
-    return list_ != nullptr && list_->next(name);
+    return list_ != nullptr ? list_->next(name) : ListRead::End;
   }
 
  private:
@@ -150,13 +150,15 @@ class BatchWork final : public PoolWork {
   BatchWork(NameSource& names, BatchSettings settings)
       : names_(names), settings_(std::move(settings)) {}
 
-  bool next(PoolJob& job) override {
-    while (names_.next(job.name)) {
+  Supply next(PoolJob& job) override {
+    for (;;) {
+      const ListRead read = names_.next(job.name);
+      if (read == ListRead::Later) return Supply::Later;
+      if (read == ListRead::End) return Supply::End;
       if (!seen_.insert(job.name).second) continue;
       job.key = is_convertible(job.name) ? target_key(job.name) : std::string();
-      return true;
+      return Supply::Job;
     }
-    return false;
   }
 
   bool settle(const PoolJob& job, JobEnd& end) override {
@@ -319,7 +321,7 @@ int run_batch(const CodingOptions& coding, const BatchOptions& options) {
   settings.show_progress = workers == 1 && !coding.quiet && isatty(2) == 1;
   settings.quiet = coding.quiet;
   settings.skip_up_to_date = options.skip_up_to_date;
-  ListReader list(list_file.fd, options.null_separated ? '\0' : '\n', stop_signal_pending);
+  ListReader list(list_file.fd, options.null_separated ? '\0' : '\n', pool_signal_pending);
   NameSource names(options.files, list_file.fd < 0 ? nullptr : &list);
   BatchWork work(names, std::move(settings));
   run_pool(work, workers);

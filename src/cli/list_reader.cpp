@@ -17,7 +17,7 @@ constexpr int kWaitMilliseconds = 200;  // between two questions to give_way
 ListReader::ListReader(int fd, char separator, bool (*give_way)())
     : fd_(fd), separator_(separator), give_way_(give_way), buffer_(kFirstBufferSize) {}
 
-bool ListReader::next(std::string& name) {
+ListRead ListReader::next(std::string& name) {
   for (;;) {
     const char* begin = buffer_.data() + start_;
     const size_t unread = end_ - start_;
@@ -27,21 +27,20 @@ bool ListReader::next(std::string& name) {
       start_ += size + 1;
       if (size == 0) continue;
       name.assign(begin, size);
-      return true;
+      return ListRead::Name;
     }
-    if (ended_) return false;
+    if (ended_) return ListRead::End;
     switch (fill()) {
       case Fill::More:
         continue;
       case Fill::GaveWay:
-        ended_ = true;  // a name cut short by the wait is dropped
-        return false;
+        return ListRead::Later;
       case Fill::End:
         ended_ = true;
-        if (end_ == start_) return false;
+        if (end_ == start_) return ListRead::End;
         name.assign(buffer_.data() + start_, end_ - start_);
         start_ = end_;
-        return true;
+        return ListRead::Name;
     }
   }
 }

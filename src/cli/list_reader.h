@@ -10,15 +10,17 @@
 
 namespace pv::cli {
 
+enum class ListRead { Name, Later, End };
+
 class ListReader {
  public:
   // Reads `fd`, which stays the caller's. While a read would wait,
-  // `give_way` is asked now and then: when it answers true the list ends
-  // there.
+  // `give_way` is asked now and then: when it answers true, next() returns
+  // Later, keeping what it has read of a name.
   ListReader(int fd, char separator, bool (*give_way)());
 
-  // The next name; false at the end of the list.
-  bool next(std::string& name);
+  // The next name in `name`, Later, or End at the end of the list.
+  ListRead next(std::string& name);
   // The errno of a read that failed, 0 when the list ended normally.
   int error() const { return error_; }
 

@@ -94,11 +94,13 @@ class Pool {
     for (int s : kStopSignals)
       sigaddset(&waited, s);
     for (;;) {
+      // Ended jobs come back before the list is asked for more, which may
+      // wait.
+      hand_back_ended();
       if (interrupt_ == 0) start_due_jobs();
       hand_back_ended();
-      // A list that gave way to a stop signal has ended early: take the
-      // signal before ending.
-      if (running_.empty() && (interrupt_ != 0 || (all_started() && !stop_signal_pending()))) {
+      // A stop signal that came before the end is taken as one.
+      if (running_.empty() && (interrupt_ != 0 || (all_started() && !pool_signal_pending()))) {
         break;
       }
       siginfo_t info{};
@@ -130,8 +132,9 @@ class Pool {
       if (next_ == window_.size()) {
         if (list_ended_) return;
         Entry entry;
-        if (!work_.next(entry.job)) {
-          list_ended_ = true;
+        const Supply supply = work_.next(entry.job);
+        if (supply != Supply::Job) {
+          list_ended_ = supply == Supply::End;
           return;
         }
         window_.push_back(std::move(entry));
@@ -272,10 +275,11 @@ bool worker_stop_requested() {
   return stop_requested != 0;
 }
 
-bool stop_signal_pending() {
+bool pool_signal_pending() {
   sigset_t pending;
   if (sigpending(&pending) != 0) return false;
-  return std::any_of(std::begin(kStopSignals), std::end(kStopSignals),
+  return sigismember(&pending, SIGCHLD) == 1 ||
+         std::any_of(std::begin(kStopSignals), std::end(kStopSignals),
                      [&](int s) { return sigismember(&pending, s) == 1; });
 }
 

@@ -4,7 +4,9 @@
 // number of workers. Two jobs of one key (two sources of one target) never
 // run at once: a job whose key is busy waits, and the jobs after it with it.
 // The list is asked for its next job only when one is due, so it may be read
-// as the run goes. SIGINT, SIGTERM and SIGHUP stop the run: every running
+// as the run goes; a list that waits for more gives way to the signals the
+// pool waits for, so ended jobs come back and an interrupt stops the run
+// meanwhile. SIGINT, SIGTERM and SIGHUP stop the run: every running
 // worker is sent SIGTERM (worker_stop_requested() turns true in it), no new
 // one starts, and once all have ended the program ends by the signal.
 
@@ -14,6 +16,13 @@
 namespace pv::cli {
 
 inline constexpr int kMaxWorkers = 256;
+
+// What the list gives when asked for a job.
+enum class Supply {
+  Job,
+  Later,  // none yet; only while pool_signal_pending() is true
+  End,
+};
 
 struct PoolJob {
   std::string name;
@@ -39,8 +48,8 @@ struct JobEnd {
 class PoolWork {
  public:
   virtual ~PoolWork() = default;
-  // The next job of the list; false at its end.
-  virtual bool next(PoolJob& job) = 0;
+  // The next job of the list, in `job`.
+  virtual Supply next(PoolJob& job) = 0;
   // When `job` is due and every earlier job of its key has ended: true, with
   // `end.value` (and the reply) set, ends it here without a worker.
   virtual bool settle(const PoolJob& job, JobEnd& end) = 0;
@@ -63,8 +72,9 @@ int available_cores();
 // In a worker process: whether a stop signal has arrived.
 bool worker_stop_requested();
 
-// In the parent while the pool runs: whether a stop signal waits for it,
-// so that a wait for more of the list can give way to it.
-bool stop_signal_pending();
+// In the parent while the pool runs: whether a signal waits for the pool
+// (a worker ended, or a stop signal), for a wait for more of the list to
+// give way to.
+bool pool_signal_pending();
 
 }  // namespace pv::cli

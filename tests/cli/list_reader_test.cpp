@@ -27,7 +27,7 @@ std::vector<std::string> read_list(const std::string& text, char separator) {
   ListReader reader(fd, separator, never);
   std::vector<std::string> names;
   std::string name;
-  while (reader.next(name))
+  while (reader.next(name) == ListRead::Name)
     names.push_back(name);
   EXPECT_EQ(reader.error(), 0);
   close(fd);
@@ -67,20 +67,27 @@ TEST(ListReaderTest, NamesHoldAnyByteButTheSeparatorAndEmptyOnesAreSkipped) {
   }
 }
 
-TEST(ListReaderTest, AWaitForMoreGivesWayAndDropsTheNameCutShort) {
+TEST(ListReaderTest, AWaitForMoreGivesWayAndKeepsTheNameCutShort) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  const std::string text = "first.gif\nsecond.g";
-  ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  const auto send = [&](const std::string& text) {
+    ASSERT_EQ(write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  };
+  send("first.gif\nsecond.g");
   ListReader reader(fds[0], '\n', always);
   std::string name;
-  ASSERT_TRUE(reader.next(name));
+  ASSERT_EQ(reader.next(name), ListRead::Name);
   EXPECT_EQ(name, "first.gif");
-  EXPECT_FALSE(reader.next(name));  // the writer is still there, but nothing comes
-  EXPECT_FALSE(reader.next(name));
+  EXPECT_EQ(reader.next(name), ListRead::Later);  // the writer is still there
+  send("if\nthird");
+  close(fds[1]);
+  ASSERT_EQ(reader.next(name), ListRead::Name);
+  EXPECT_EQ(name, "second.gif");
+  ASSERT_EQ(reader.next(name), ListRead::Name);
+  EXPECT_EQ(name, "third");
+  EXPECT_EQ(reader.next(name), ListRead::End);
   EXPECT_EQ(reader.error(), 0);
   close(fds[0]);
-  close(fds[1]);
 }
 
 }  // namespace

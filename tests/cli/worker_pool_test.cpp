@@ -40,12 +40,12 @@ class PlannedWork final : public PoolWork {
  public:
   explicit PlannedWork(std::vector<Planned> plan) : plan_(std::move(plan)) {}
 
-  bool next(PoolJob& job) override {
-    if (pulled_ == plan_.size()) return false;
+  Supply next(PoolJob& job) override {
+    if (pulled_ == plan_.size()) return Supply::End;
     const Planned& p = plan_[pulled_++];
     job.name = p.name;
     job.key = p.key;
-    return true;
+    return Supply::Job;
   }
   bool settle(const PoolJob& job, JobEnd& end) override {
     const Planned& p = find(job.name);
