@@ -1,0 +1,270 @@
+"""picvane-convert as scripts use it: messages that name the file and the
+system's reason, --version, batch lists of any names, the JSON lines report
+and resuming an interrupted batch."""
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+from test_batch import photo_like
+
+CONVERT = os.environ.get("PICVANE_CONVERT", "picvane-convert")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def project_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r"project\(picvane VERSION (\S+)", f.read()).group(1)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class ScriptingTest(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def path(self, name):
+        return os.path.join(os.fsencode(self.dir), os.fsencode(name))
+
+    def run_here(self, *args, stdin=None):
+        return subprocess.run([CONVERT, *args], cwd=self.dir, input=stdin, capture_output=True,
+                              timeout=300)
+
+    def gif(self, name, seed=3, size=(61, 47)):
+        photo_like(*size, seed).quantize(64).save(self.path(name), format="GIF")
+
+    def test_each_message_names_its_file_and_the_reason_with_its_exit_status(self):
+        Image.new("RGB", (20, 10), (200, 40, 10)).save(self.path("ok.jpg"), format="JPEG")
+        with open(self.path("bad.jpg"), "w") as f:
+            f.write("garbage, not a picture\n")
+        os.mkdir(self.path("folder"))
+        cases = [
+            ("missing input", ["nonexist.jpg", "o.bmp"], 1,
+             "picvane-convert: nonexist.jpg: No such file or directory\n"),
+            ("not a JPEG", ["bad.jpg", "o.bmp"], 1,
+             "picvane-convert: bad.jpg: Not a JPEG file: starts with 0x67 0x61\n"),
+            ("output cannot be created", ["ok.jpg", "/nonexist/o.bmp"], 1,
+             "picvane-convert: /nonexist/o.bmp: cannot create: No such file or directory\n"),
+            ("input is a directory", ["folder", "o.bmp"], 1,
+             "picvane-convert: folder: Is a directory\n"),
+            ("batch line", ["--batch", "missing.gif"], 1,
+             "picvane-convert: missing.gif: Couldn't open missing.gif for reading!\n"),
+            ("list cannot be opened", ["--batch", "--files-from", "nolist"], 1,
+             "picvane-convert: nolist: No such file or directory\n"),
+            ("report cannot be created", ["--batch", "--report", "/nonexist/r.jsonl", "a.gif"],
+             1, "picvane-convert: /nonexist/r.jsonl: cannot create: No such file or directory\n"),
+        ]
+        for name, args, status, stderr in cases:
+            with self.subTest(name):
+                result = self.run_here(*args)
+                self.assertEqual(result.returncode, status)
+                self.assertEqual(result.stderr.decode(), stderr)
+                self.assertEqual(result.stdout, b"")
+        self.assertFalse(os.path.exists(self.path("o.bmp")))
+        usage = self.run_here("--batch", "-0")
+        self.assertEqual(usage.returncode, 2)
+        self.assertTrue(usage.stderr.startswith(
+            b"picvane-convert: --batch needs at least one FILE or --files-from\nusage: "))
+
+    def test_version_is_the_projects_and_help_names_every_scripting_option(self):
+        for args in (["--version"], ["--batch", "--version"]):
+            result = self.run_here(*args)
+            self.assertEqual(result.returncode, 0)
+            self.assertEqual(result.stdout.decode(), f"picvane-convert {project_version()}\n")
+        shown = self.run_here("--help").stdout.decode()
+        for option in ("--version", "--files-from", "-0", "--report", "--skip-up-to-date"):
+            self.assertIn(option, shown)
+
+    def test_files_from_takes_any_bytes_in_names(self):
+        names = [b"line\nbreak.gif", b"caf\xe9.gif", b"with space.gif", b"-dash.gif"]
+        for k, name in enumerate(names):
+            self.gif(name, seed=k + 3)
+        # The same names given on the command line give the reference files.
+        reference = os.path.join(os.fsencode(self.dir), b"reference")
+        os.mkdir(reference)
+        for name in names:
+            shutil.copy(self.path(name), reference)
+        direct = subprocess.run([CONVERT, "--batch", "-j", "2", "--", *names], cwd=reference,
+                                capture_output=True, timeout=300)
+        self.assertEqual(direct.returncode, 0, direct.stderr)
+
+        listed = b"".join(name + b"\0" for name in names) + b"\0"
+        with open(self.path("list0"), "wb") as f:
+            f.write(listed)
+        for source in (["--files-from", "-"], ["--files-from", "list0"]):
+            with self.subTest(source[1]):
+                for name in names:
+                    target = self.path(name[:-3] + b"jpg")
+                    if os.path.exists(target):
+                        os.remove(target)
+                result = self.run_here("--batch", "-j", "2", "-0", *source, stdin=listed)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, b"".join(n[:-3] + b"jpg\n" for n in names))
+                for name in names:
+                    jpeg = name[:-3] + b"jpg"
+                    self.assertEqual(read(self.path(jpeg)), read(os.path.join(reference, jpeg)))
+        # One a line: a space and a Latin-1 byte are part of the name, an
+        # empty line is skipped.
+        os.remove(self.path(b"with space.jpg"))
+        os.remove(self.path(b"caf\xe9.jpg"))
+        result = self.run_here("--batch", "--files-from", "-",
+                               stdin=b"with space.gif\n\ncaf\xe9.gif\n")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, b"with space.jpg\ncaf\xe9.jpg\n")
+
+    def test_report_lines_are_json_and_agree_with_the_files(self):
+        for name in ("a.gif", "b.gif", b"caf\xe9.gif"):
+            self.gif(name)
+        with Image.open(self.path("a.gif")) as img:
+            img.convert("RGB").save(self.path("c.tga"), format="TGA")
+        data = read(self.path("a.gif"))
+        with open(self.path("broken.gif"), "wb") as f:
+            f.write(data[:len(data) // 2])
+        listed = [b"a.gif", b"broken.gif", b"missing.tga", b"notes.txt", b"caf\xe9.gif",
+                  b"c.tga", b"a.gif", b"sub/../b.gif"]
+        result = self.run_here("--batch", "-j", "3", "--report", "report.jsonl",
+                               "--files-from", "-", stdin=b"\n".join(listed))
+        self.assertEqual(result.returncode, 1)
+        raw = read(self.path("report.jsonl"))
+        raw.decode("utf-8")  # valid UTF-8 whatever the names
+        lines = [json.loads(line) for line in raw.splitlines()]
+        # Each name once, in list order.
+        self.assertEqual([os.fsencode(line["source"]) for line in lines],
+                         [b"a.gif", b"broken.gif", b"missing.tga", b"notes.txt",
+                          b"caf\xe9.gif", b"c.tga", b"sub/../b.gif"])
+        expected = {
+            b"a.gif": ("converted", ""),
+            b"broken.gif": ("failed", "Premature EOF in GIF file"),
+            b"missing.tga": ("failed", "Couldn't open missing.tga for reading!"),
+            b"notes.txt": ("failed", "not a GIF or Targa file name"),
+            b"caf\xe9.gif": ("converted", ""),
+            b"c.tga": ("converted", ""),
+            b"sub/../b.gif": ("failed", "Couldn't open sub/../b.gif for reading!"),
+        }
+        for line in lines:
+            source = os.fsencode(line["source"])
+            with self.subTest(source):
+                self.assertEqual(set(line), {"source", "target", "status", "message", "bytes",
+                                             "milliseconds"})
+                status, message = expected[source]
+                self.assertEqual((line["status"], line["message"]), (status, message))
+                self.assertIsInstance(line["milliseconds"], int)
+                self.assertGreaterEqual(line["milliseconds"], 0)
+                if source == b"notes.txt":
+                    self.assertIsNone(line["target"])
+                    continue
+                target = os.fsencode(line["target"])
+                self.assertEqual(target, source[:-3] + b"jpg")
+                if status == "converted":
+                    self.assertEqual(line["bytes"], os.path.getsize(self.path(target)))
+                else:
+                    self.assertEqual(line["bytes"], 0)
+        self.assertEqual(result.stdout, b"a.jpg\ncaf\xe9.jpg\nc.jpg\n")
+
+    def test_report_line_is_written_as_its_file_ends(self):
+        for name in ("a.gif", "b.gif", "c.gif"):
+            self.gif(name)
+        report = self.path("follow.jsonl")
+        process = subprocess.Popen([CONVERT, "--batch", "-j", "1", "--files-from", "-",
+                                    "--report", report], cwd=self.dir, stdin=subprocess.PIPE,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for count, name in enumerate((b"a.gif", b"b.gif", b"c.gif"), 1):
+                # The next name is not written until the report shows this one.
+                process.stdin.write(name + b"\n")
+                process.stdin.flush()
+                deadline = time.monotonic() + 60
+                while (not os.path.exists(report)
+                       or read(report).count(b"\n") < count):
+                    self.assertLess(time.monotonic(), deadline, f"no line for {name}")
+                    time.sleep(0.01)
+                last = json.loads(read(report).splitlines()[-1])
+                self.assertEqual((last["source"], last["status"]), (name.decode(), "converted"))
+            process.stdin.close()
+            self.assertEqual(process.wait(timeout=60), 0)
+        finally:
+            process.kill()
+            process.wait()
+
+    def test_ctrl_c_while_waiting_for_names_stops_the_run(self):
+        process = subprocess.Popen([CONVERT, "--batch", "--files-from", "-"], cwd=self.dir,
+                                   stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            time.sleep(0.3)
+            process.send_signal(signal.SIGINT)
+            # The list stays open: the signal alone ends the run.
+            self.assertEqual(process.wait(timeout=30), -signal.SIGINT)
+            self.assertEqual(process.stderr.read(), b"picvane-convert: interrupted\n")
+        finally:
+            process.kill()
+            process.communicate()
+
+    def test_skip_up_to_date_resumes_an_interrupted_run(self):
+        names = [f"p{k:02d}.gif" for k in range(12)]
+        for k, name in enumerate(names):
+            self.gif(name, seed=k + 3, size=(1600, 1200) if k == 3 else (160, 120))
+        listed = "".join(name + "\n" for name in names).encode()
+        with open(self.path("list"), "wb") as f:
+            f.write(listed)
+        # The first run gets four names, the fourth a large one, and is
+        # interrupted as it converts that one or waits for more.
+        process = subprocess.Popen([CONVERT, "--batch", "-j", "1", "--files-from", "-"],
+                                   cwd=self.dir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, start_new_session=True)
+        process.stdin.write(listed[:listed.index(b"p04")])
+        process.stdin.flush()
+        deadline = time.monotonic() + 60
+        while not os.path.exists(self.path("p03.jpg")):
+            self.assertLess(time.monotonic(), deadline, "the large file was never started")
+            time.sleep(0.001)
+        os.killpg(process.pid, signal.SIGINT)
+        out, err = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertIn(b"interrupted", err)
+        done = sorted(n for n in os.listdir(self.dir) if n.endswith(".jpg"))
+        self.assertEqual(out.decode().split(), done)
+        self.assertIn("p02.jpg", done)
+        self.assertNotIn("p04.jpg", done)
+        before = {n: os.stat(self.path(n)).st_mtime_ns for n in done}
+        for name in done:
+            self.assertTrue(read(self.path(name)).endswith(b"\xff\xd9"), name)
+
+        result = self.run_here("--batch", "-j", "2", "--skip-up-to-date", "--files-from",
+                               "list", "--report", "again.jsonl")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = [json.loads(line) for line in read(self.path("again.jsonl")).splitlines()]
+        self.assertEqual([line["source"] for line in lines], names)
+        skipped = sorted(line["target"] for line in lines if line["status"] == "skipped")
+        converted = [line["target"] for line in lines if line["status"] == "converted"]
+        self.assertEqual(skipped, done)
+        self.assertEqual(sorted(skipped + converted), [n[:-3] + "jpg" for n in names])
+        self.assertEqual(result.stdout.decode().split(), converted)
+        for name in done:
+            self.assertEqual(os.stat(self.path(name)).st_mtime_ns, before[name], name)
+
+        # A source changed since its JPEG was written is converted again;
+        # without the option every file is.
+        os.utime(self.path("p00.gif"))
+        again = self.run_here("--batch", "--skip-up-to-date", "--files-from", "list")
+        self.assertEqual(again.stdout, b"p00.jpg\n")
+        everything = self.run_here("--batch", "--files-from", "list")
+        self.assertEqual(everything.stdout.decode().split(), [n[:-3] + "jpg" for n in names])
+
+
+if __name__ == "__main__":
+    unittest.main()
