@@ -40,7 +40,7 @@ _picvane_desktop()
 {
     local program=$1 letters=$2 cur=${COMP_WORDS[COMP_CWORD]}
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--help --version' -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
         return
     fi
     local REPLY
@@ -63,17 +63,17 @@ _picvane_convert()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local REPLY
     case $prev in
-        -i) COMPREPLY=($(compgen -W 'j g t' -- "$cur")); return ;;
-        -f) COMPREPLY=($(compgen -W 'j g t b o' -- "$cur")); return ;;
-        --display-colors) COMPREPLY=($(compgen -W '16 256 true' -- "$cur")); return ;;
-        --temp-dir) compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -d -- "$cur")); return ;;
+        -i) mapfile -t COMPREPLY < <(compgen -W 'j g t' -- "$cur"); return ;;
+        -f) mapfile -t COMPREPLY < <(compgen -W 'j g t b o' -- "$cur"); return ;;
+        --display-colors) mapfile -t COMPREPLY < <(compgen -W '16 256 true' -- "$cur"); return ;;
+        --temp-dir) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
         --files-from | --report) _picvane_files "$cur" ''; return ;;
         --quality | -j | --jobs | --resize | --hsv | --balance) COMPREPLY=(); return ;;
     esac
 
     # What the words before this one chose: the mode, the format letters and
     # how many names are given already.
-    local batch= input_letter= output_letter= names=0 options_end= i word
+    local batch='' input_letter='' output_letter='' names=0 options_end='' i word
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if [[ -n $options_end || $word != -?* ]]; then
@@ -98,7 +98,7 @@ _picvane_convert()
             options+=' -i -f --display-colors --8bit --one-pass --no-dither --preview
                 --rotate --flip-h --flip-v --resize --hsv --balance'
         fi
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi
 
@@ -106,7 +106,7 @@ _picvane_convert()
         _picvane_extensions picvane-convert gt
     elif ((names == 0)); then
         if [[ -n $input_letter ]]; then
-            REPLY=
+            REPLY=''
         else
             _picvane_extensions picvane-convert jgt
         fi

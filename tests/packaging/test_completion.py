@@ -19,30 +19,32 @@ for answer in "${COMPREPLY[@]}"; do printf '%s\0' "$answer"; done
 '''
 
 FILES = ["a.jpg", "B.JPEG", "c.gif", "d.TGA", "e.bmp", "f.txt", "g h.jpe", "i.jfif"]
-EVERYTHING = set(FILES) | {"sub"}
+DIRECTORIES = {"sub", "two words"}
+EVERYTHING = set(FILES) | DIRECTORIES
 
 # program and words up to the one completed, and the answers expected
 CASES = [
-    (["picvane", ""], {"a.jpg", "B.JPEG", "c.gif", "d.TGA", "sub"}),
-    (["picvanev", ""], {"a.jpg", "B.JPEG", "c.gif", "sub"}),
+    (["picvane", ""], {"a.jpg", "B.JPEG", "c.gif", "d.TGA"} | DIRECTORIES),
+    (["picvanev", ""], {"a.jpg", "B.JPEG", "c.gif"} | DIRECTORIES),
     (["picvanev", "d"], set()),
     (["picvane", "--v"], {"--version"}),
     (["picvanev", "-"], {"--help", "--version"}),
-    (["picvane-convert", ""], {"a.jpg", "B.JPEG", "c.gif", "d.TGA", "g h.jpe", "i.jfif", "sub"}),
+    (["picvane-convert", ""],
+     {"a.jpg", "B.JPEG", "c.gif", "d.TGA", "g h.jpe", "i.jfif"} | DIRECTORIES),
     (["picvane-convert", "g"], {"g h.jpe"}),
     (["picvane-convert", "-i", "t", ""], EVERYTHING),
     (["picvane-convert", "a.jpg", ""], EVERYTHING - {"f.txt"}),
-    (["picvane-convert", "-f", "b", "a.jpg", ""], {"e.bmp", "sub"}),
-    (["picvane-convert", "a.jpg", "-f", "g", ""], {"c.gif", "sub"}),
+    (["picvane-convert", "-f", "b", "a.jpg", ""], {"e.bmp"} | DIRECTORIES),
+    (["picvane-convert", "a.jpg", "-f", "g", ""], {"c.gif"} | DIRECTORIES),
     (["picvane-convert", "--quality", "9", "a.jpg", "x.gif", ""], set()),
     (["picvane-convert", "-f", ""], {"j", "g", "t", "b", "o"}),
     (["picvane-convert", "-i", ""], {"j", "g", "t"}),
     (["picvane-convert", "--display-colors", ""], {"16", "256", "true"}),
     (["picvane-convert", "--resize", ""], set()),
-    (["picvane-convert", "--temp-dir", ""], {"sub"}),
+    (["picvane-convert", "--temp-dir", ""], DIRECTORIES),
     (["picvane-convert", "--no-d"], {"--no-dither"}),
-    (["picvane-convert", "--batch", ""], {"c.gif", "d.TGA", "sub"}),
-    (["picvane-convert", "--batch", "-j", "2", "c.gif", ""], {"c.gif", "d.TGA", "sub"}),
+    (["picvane-convert", "--batch", ""], {"c.gif", "d.TGA"} | DIRECTORIES),
+    (["picvane-convert", "--batch", "-j", "2", "c.gif", ""], {"c.gif", "d.TGA"} | DIRECTORIES),
     (["picvane-convert", "--batch", "--files-from", ""], EVERYTHING),
     (["picvane-convert", "--batch", "--report", "s"], {"sub"}),
     (["picvane-convert", "--batch", "--s"], {"--skip-up-to-date"}),
@@ -60,7 +62,8 @@ class CompletionTest(unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         for name in FILES:
             open(os.path.join(cls.tmp.name, name), "wb").close()
-        os.mkdir(os.path.join(cls.tmp.name, "sub"))
+        for name in DIRECTORIES:
+            os.mkdir(os.path.join(cls.tmp.name, name))
 
     @classmethod
     def tearDownClass(cls):
