@@ -40,7 +40,22 @@ std::string upper_suffix(const std::string& fname) {
   return suffix;
 }
 
+using ReaderSelector = void (*)(compress_info_ptr cinfo);
+
+// The reader of a source, chosen by the last four characters of its name;
+// null for a name the batch does not convert.
+ReaderSelector reader_of(const std::string& fname) {
+  const std::string suffix = upper_suffix(fname);
+  if (suffix == ".TGA") return jselrtarga;
+  if (suffix == ".GIF") return [](compress_info_ptr cinfo) { jselrgif(cinfo); };
+  return nullptr;
+}
+
 }  // namespace
+
+bool is_convertible(const std::string& fname) {
+  return reader_of(fname) != nullptr;
+}
 
 std::string jpeg_name_of(const std::string& fname) {
   const size_t keep = fname.size() >= 3 ? fname.size() - 3 : 0;
@@ -61,14 +76,9 @@ void compress_one(const std::string& fname) {
   j_c_defaults(cinfo);
   cinfo->methods->progress_monitor = progress_monitor;
 
-  const std::string suffix = upper_suffix(fname);
-  if (suffix == ".TGA") {
-    jselrtarga(cinfo);
-  } else if (suffix == ".GIF") {
-    jselrgif(cinfo);
-  } else {
-    return;
-  }
+  const ReaderSelector select_reader = reader_of(fname);
+  if (select_reader == nullptr) return;
+  select_reader(cinfo);
   const std::string target = jpeg_name_of(fname);
 
   FilePtr source(std::fopen(fname.c_str(), "rb"));

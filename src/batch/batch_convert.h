@@ -19,6 +19,10 @@ void compress_files();
 // is skipped silently. Errors end the run with FatalError.
 void compress_one(const std::string& fname);
 
+// Whether compress_one converts `fname`: it ends in ".gif" or ".tga", in
+// any case.
+bool is_convertible(const std::string& fname);
+
 // `fname` with "jpg" for its last three characters.
 std::string jpeg_name_of(const std::string& fname);
 

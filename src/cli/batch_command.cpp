@@ -1,119 +1,38 @@
 #include "cli/batch_command.h"
 
-#include <sched.h>
-#include <signal.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "batch/batch_convert.h"
 #include "batch/name_list.h"
-#include "cli/convert_options.h"
+#include "cli/batch_report.h"
 #include "cli/terminal_host.h"
-#include "core/options.h"
+#include "cli/worker_pool.h"
+#include "core/file_ptr.h"
 #include "jpeghost/errors.h"
 
 namespace pv::cli {
 namespace {
 
 constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kExitInterrupted = 3;  // a worker that stopped on a signal
-constexpr int kMaxJobs = 256;
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-struct BatchOptions {
-  std::vector<std::string> files;
-  int jobs = 0;  // 0: one per core
-  int16_t quality = 75;
-  bool optimize = true;
-  bool temp_file = false;
-  std::string temp_dir;
-  bool quiet = false;
-  bool help = false;
-};
+// How a settled job ended, in JobEnd::value.
+constexpr int kNotConvertible = 0;
+constexpr int kUpToDate = 1;
 
-struct Parsed {
-  std::optional<BatchOptions> options;
-  std::string error;
-};
-
-std::optional<long> number(const char* text, long low, long high) {
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 10);
-  if (*end != '\0' || errno != 0 || value < low || value > high) return std::nullopt;
-  return value;
-}
-
-Parsed parse(int argc, const char* const* argv) {
-  BatchOptions o;
-  auto fail = [](std::string message) { return Parsed{std::nullopt, std::move(message)}; };
-  bool only_files = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (only_files || arg.empty() || arg[0] != '-' || arg == "-") {
-      o.files.emplace_back(arg);
-    } else if (arg == "--") {
-      only_files = true;
-    } else if (arg == "--batch") {
-      continue;  // the mode itself
-    } else if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "-j" || arg == "--jobs" || (arg.size() > 2 && arg.substr(0, 2) == "-j")) {
-      const char* v = arg.size() > 2 && arg[1] == 'j' ? argv[i] + 2 : value();
-      const auto jobs = number(v, 1, kMaxJobs);
-      if (!jobs) return fail("-j takes a number of jobs from 1 to " + std::to_string(kMaxJobs));
-      o.jobs = static_cast<int>(*jobs);
-    } else if (arg == "--quality") {
-      const auto q = number(value(), 0, 100);
-      if (!q) return fail("--quality takes a number from 0 to 100");
-      o.quality = static_cast<int16_t>(*q);
-    } else if (arg == "--no-optimize") {
-      o.optimize = false;
-    } else if (arg == "--temp-file") {
-      o.temp_file = true;
-    } else if (arg == "--temp-dir") {
-      const char* v = value();
-      if (v == nullptr || *v == '\0') return fail("--temp-dir needs a directory");
-      o.temp_dir = v;
-    } else if (arg == "--quiet" || arg == "-q") {
-      o.quiet = true;
-    } else {
-      return fail("unknown option for --batch: " + std::string(arg));
-    }
-  }
-  if (!o.help && o.files.empty()) return fail("--batch needs at least one FILE");
-  return Parsed{o, {}};
-}
-
-int cores() {
-  cpu_set_t set;
-  const long count =
-      sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : sysconf(_SC_NPROCESSORS_ONLN);
-  return static_cast<int>(std::clamp(count, 1L, long{kMaxJobs}));
-}
-
-bool is_convertible(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string suffix = name.substr(name.size() - 4);
-  for (char& c : suffix)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return suffix == ".GIF" || suffix == ".TGA";
-}
+constexpr const char* kNotConvertibleText = "not a GIF or Targa file name";
+constexpr const char* kInterruptedText = "interrupted";
 
 // Two names of one target must be written in list order, never at once.
 std::string target_key(const std::string& name) {
@@ -123,324 +42,305 @@ std::string target_key(const std::string& name) {
   return ec ? jpeg_name_of(name) : key.string();
 }
 
-// Worker side -----------------------------------------------------------
-
-volatile sig_atomic_t stop_requested = 0;
-
-void request_stop(int) {
-  stop_requested = 1;
+void print_about(const std::string& name, std::string_view text) {
+  std::fprintf(stderr, "picvane-convert: %s: %.*s\n", name.c_str(), static_cast<int>(text.size()),
+               text.data());
 }
 
-// The parent takes its signals with sigwaitinfo; a handler keeps SIGCHLD
-// from being discarded where its default would ignore it.
-void child_ended(int) {}
+// A target that exists and was modified after its source.
+bool up_to_date(const std::string& source, const std::string& target) {
+  struct stat from {};
+  struct stat to {};
+  if (stat(source.c_str(), &from) != 0 || stat(target.c_str(), &to) != 0) return false;
+  if (to.st_mtim.tv_sec != from.st_mtim.tv_sec) return to.st_mtim.tv_sec > from.st_mtim.tv_sec;
+  return to.st_mtim.tv_nsec > from.st_mtim.tv_nsec;
+}
+
+// What a worker hands back: the bytes written, then each message as a kind
+// letter, its text and a NUL.
+constexpr char kWarning = 'w';
+constexpr char kError = 'e';
+
+struct Message {
+  char kind;
+  std::string_view text;
+};
+
+struct WorkerReply {
+  int64_t bytes = 0;
+  std::vector<Message> messages;  // views into the reply
+};
+
+WorkerReply parse_reply(std::string_view reply) {
+  WorkerReply parsed;
+  const size_t end_of_bytes = reply.find('\n');
+  if (end_of_bytes == std::string_view::npos) return parsed;
+  parsed.bytes = std::strtoll(std::string(reply.substr(0, end_of_bytes)).c_str(), nullptr, 10);
+  reply.remove_prefix(end_of_bytes + 1);
+  while (reply.size() > 1) {
+    const size_t end = reply.find('\0');
+    if (end == std::string_view::npos) break;
+    parsed.messages.push_back({reply.front(), reply.substr(1, end - 1)});
+    reply.remove_prefix(end + 1);
+  }
+  return parsed;
+}
 
 struct Interrupted {};
 
-// A worker's host: progress on the terminal when asked, warnings kept for
+// A worker's host: progress on the terminal when asked, messages kept for
 // the parent to print in order, and an interrupt ends the run at the next
 // progress report, so its temporary files go on the way out.
 class WorkerHost : public TerminalHost {
  public:
-  WorkerHost(const std::string& name, bool show_progress, bool quiet)
-      : TerminalHost(name, !show_progress), name_(name), quiet_(quiet) {}
+  WorkerHost(const std::string& name, bool show_progress) : TerminalHost(name, !show_progress) {}
 
   void poll(ClickRule /*rule*/) override {
-    if (stop_requested != 0) throw Interrupted{};
+    if (worker_stop_requested()) throw Interrupted{};
   }
   void message_box(const std::string& text, const std::string& /*caption*/,
                    BoxIcon /*icon*/) override {
-    if (!quiet_) report(text);
+    keep(kWarning, text);
   }
-  void report(std::string text) {
+  void keep(char kind, std::string text) {
     while (!text.empty() && text.back() == '\n')
       text.pop_back();
-    messages += "picvane-convert: " + name_ + ": " + text + "\n";
+    messages += kind;
+    messages += text;
+    messages += '\0';
   }
 
   std::string messages;
-
- private:
-  std::string name_;
-  bool quiet_;
 };
 
-void write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-[[noreturn]] void run_worker(const std::string& name, int report_fd, bool show_progress,
-                             bool quiet) {
-  struct sigaction action {};
-  action.sa_handler = request_stop;
-  sigemptyset(&action.sa_mask);
-  for (int s : kStopSignals)
-    sigaction(s, &action, nullptr);
-  signal(SIGCHLD, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-
-  WorkerHost worker(name, show_progress, quiet);
-  int status = 0;
-  {
-    ScopedHost scoped(worker);
-    try {
-      batch().current_file = name;
-      compress_one(name);
-    } catch (const FatalError& e) {
-      worker.report(e.what());
-      status = kExitFailed;
-    } catch (const Interrupted&) {
-      status = kExitInterrupted;
-    } catch (const std::exception& e) {
-      worker.report(e.what());
-      status = kExitFailed;
-    }
-    worker.end_of_run();
-  }
-  write_all(report_fd, worker.messages);
-  close(report_fd);
-  _exit(status);
-}
-
-// Parent side -----------------------------------------------------------
-
-enum class JobState { Waiting, Running, Done };
-
-struct Job {
-  std::string name;
-  std::string key;
-  JobState state = JobState::Waiting;
-  bool ok = false;
-  std::string messages;
-  pid_t pid = -1;
-  int report_fd = -1;
-};
-
-std::string read_all(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return text;
-}
-
-class Scheduler {
+// The names of the command line, then those of the list file, read one at
+// a time as the pool asks for them.
+class NameSource {
  public:
-  Scheduler(std::vector<Job> jobs, int workers, bool show_progress, bool quiet)
-      : jobs_(std::move(jobs)), workers_(workers), show_progress_(show_progress), quiet_(quiet) {}
+  NameSource(const std::vector<std::string>& files, std::FILE* list, char separator)
+      : files_(files), list_(list), separator_(separator) {}
+  ~NameSource() { std::free(buffer_); }
+  NameSource(const NameSource&) = delete;
+  NameSource& operator=(const NameSource&) = delete;
 
-  // Returns the signal that interrupted the run, or 0.
-  int run() {
-    sigset_t waited;
-    sigemptyset(&waited);
-    sigaddset(&waited, SIGCHLD);
-    for (int s : kStopSignals)
-      sigaddset(&waited, s);
-    for (;;) {
-      if (interrupt_ == 0) start_jobs();
-      print_finished();
-      if (running_ == 0 && (interrupt_ != 0 || next_ == jobs_.size())) break;
-      siginfo_t info{};
-      const int s = sigwaitinfo(&waited, &info);
-      if (s == SIGCHLD) {
-        reap();
-      } else if (s > 0 && interrupt_ == 0) {
-        interrupt_ = s;
-        for (const Job& job : jobs_) {
-          if (job.state == JobState::Running) kill(job.pid, SIGTERM);
-        }
+  // False at the end; read_error() then tells whether the list failed.
+  bool next(std::string& name) {
+    if (next_file_ < files_.size()) {
+      name = files_[next_file_++];
+      return true;
+    }
+    while (list_ != nullptr) {
+      const ssize_t length = getdelim(&buffer_, &capacity_, separator_, list_);
+      if (length < 0) {
+        read_error_ = std::ferror(list_) != 0 ? errno : 0;
+        list_ = nullptr;
+        return false;
       }
-    }
-    return interrupt_;
-  }
-
-  bool all_ok() const {
-    for (const Job& job : jobs_) {
-      if (!job.ok) return false;
-    }
-    return true;
-  }
-
- private:
-  bool target_busy(const std::string& key) const {
-    for (const Job& job : jobs_) {
-      if (job.state == JobState::Running && job.key == key) return true;
+      size_t size = static_cast<size_t>(length);
+      if (size > 0 && buffer_[size - 1] == separator_) --size;
+      if (size == 0) continue;
+      name.assign(buffer_, size);
+      return true;
     }
     return false;
   }
 
-  void start_jobs() {
-    while (running_ < workers_ && next_ < jobs_.size()) {
-      Job& job = jobs_[next_];
-      if (job.state == JobState::Waiting) {
-        if (target_busy(job.key)) return;
-        const int error = start(job);
-        if (error != 0) {
-          if (running_ > 0) return;  // tried again when a worker ends
-          job.state = JobState::Done;
-          job.messages = "picvane-convert: " + job.name +
-                         ": cannot start a worker: " + std::strerror(error) + "\n";
-        }
-      }
-      ++next_;
+  int read_error() const { return read_error_; }
+
+ private:
+  const std::vector<std::string>& files_;
+  size_t next_file_ = 0;
+  std::FILE* list_;
+  char separator_;
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;
+  int read_error_ = 0;
+};
+
+struct BatchSettings {
+  bool show_progress = false;
+  bool quiet = false;
+  bool skip_up_to_date = false;
+  FilePtr report;  // null: no report
+  std::string report_name;
+};
+
+// Converts the names in list order, a name given twice once, as the batch
+// dialog's list does.
+class BatchWork final : public PoolWork {
+ public:
+  BatchWork(NameSource& names, BatchSettings settings)
+      : names_(names), settings_(std::move(settings)) {}
+
+  bool next(PoolJob& job) override {
+    while (names_.next(job.name)) {
+      if (!seen_.insert(job.name).second) continue;
+      job.key = is_convertible(job.name) ? target_key(job.name) : std::string();
+      return true;
     }
+    return false;
   }
 
-  // 0, or the errno of the pipe or fork that failed.
-  int start(Job& job) {
-    int fds[2];
-    if (pipe(fds) != 0) return errno;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = fork();
-    if (pid < 0) {
-      const int error = errno;
-      close(fds[0]);
-      close(fds[1]);
-      return error;
+  bool settle(const PoolJob& job, JobEnd& end) override {
+    if (!is_convertible(job.name)) {
+      end.value = kNotConvertible;
+      return true;
     }
-    if (pid == 0) {
-      close(fds[0]);
-      run_worker(job.name, fds[1], show_progress_, quiet_);
+    if (settings_.skip_up_to_date && up_to_date(job.name, jpeg_name_of(job.name))) {
+      end.value = kUpToDate;
+      return true;
     }
-    close(fds[1]);
-    job.pid = pid;
-    job.report_fd = fds[0];
-    job.state = JobState::Running;
-    ++running_;
-    return 0;
+    return false;
   }
 
-  void reap() {
-    for (;;) {
-      int status = 0;
-      const pid_t pid = waitpid(-1, &status, WNOHANG);
-      if (pid <= 0) return;
-      for (Job& job : jobs_) {
-        if (job.state != JobState::Running || job.pid != pid) continue;
-        job.messages = read_all(job.report_fd);
-        close(job.report_fd);
-        job.state = JobState::Done;
-        --running_;
-        job.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (WIFSIGNALED(status) && interrupt_ == 0) {
-          job.messages += "picvane-convert: " + job.name + ": worker ended by signal " +
-                          std::to_string(WTERMSIG(status)) + "\n";
-        }
+  int run(const PoolJob& job, std::string& reply) override {
+    WorkerHost worker(job.name, settings_.show_progress);
+    int status = 0;
+    int64_t bytes = 0;
+    {
+      ScopedHost scoped(worker);
+      try {
+        batch().current_file = job.name;
+        compress_one(job.name);
+        struct stat written {};
+        if (stat(jpeg_name_of(job.name).c_str(), &written) == 0) bytes = written.st_size;
+      } catch (const FatalError& e) {
+        worker.keep(kError, e.what());
+        status = kExitFailed;
+      } catch (const Interrupted&) {
+        status = kExitInterrupted;
+      } catch (const std::exception& e) {
+        worker.keep(kError, e.what());
+        status = kExitFailed;
       }
+      worker.end_of_run();
     }
+    reply = std::to_string(bytes) + "\n" + worker.messages;
+    return status;
   }
 
   // Results in the order of the list, so the output is the same for any
   // number of workers.
-  void print_finished() {
-    while (printed_ < jobs_.size() && jobs_[printed_].state == JobState::Done) {
-      const Job& job = jobs_[printed_++];
-      std::fputs(job.messages.c_str(), stderr);
-      if (job.ok) std::printf("%s\n", jpeg_name_of(job.name).c_str());
+  void finished(const PoolJob& job, const JobEnd& end) override {
+    const WorkerReply reply = parse_reply(end.reply);
+    std::string own_message;  // one the parent adds
+    FileStatus status = FileStatus::Failed;
+    switch (end.kind) {
+      case JobEndKind::Exited:
+        if (end.value == 0) status = FileStatus::Converted;
+        if (end.value == kExitInterrupted) own_message = kInterruptedText;
+        break;
+      case JobEndKind::Signaled:
+        own_message = end.interrupted ? kInterruptedText
+                                      : "worker ended by signal " + std::to_string(end.value);
+        break;
+      case JobEndKind::NotStarted:
+        own_message = std::string("cannot start a worker: ") + std::strerror(end.value);
+        break;
+      case JobEndKind::Settled:
+        if (end.value == kUpToDate) status = FileStatus::Skipped;
+        if (end.value == kNotConvertible) own_message = kNotConvertibleText;
+        break;
     }
+
+    std::string message;
+    for (const Message& m : reply.messages) {
+      if (m.kind == kError || !settings_.quiet) print_about(job.name, m.text);
+      if (!message.empty()) message += '\n';
+      message += m.text;
+    }
+    if (!own_message.empty() && own_message != kInterruptedText) {
+      print_about(job.name, own_message);
+    }
+    if (!own_message.empty()) {
+      if (!message.empty()) message += '\n';
+      message += own_message;
+    }
+    const std::string target = jpeg_name_of(job.name);
+    if (status == FileStatus::Converted) std::printf("%s\n", target.c_str());
     std::fflush(stdout);
+    all_ok_ = all_ok_ && status != FileStatus::Failed;
+    write_report(FileRecord{
+        job.name, job.key.empty() ? std::nullopt : std::optional<std::string_view>(target), status,
+        message, status == FileStatus::Converted ? reply.bytes : 0,
+        end.kind == JobEndKind::Settled ? 0 : end.milliseconds});
   }
 
-  std::vector<Job> jobs_;
-  int workers_;
-  bool show_progress_;
-  bool quiet_;
-  size_t next_ = 0;
-  size_t printed_ = 0;
-  int running_ = 0;
-  int interrupt_ = 0;
+  void interrupted() override { std::fputs("picvane-convert: interrupted\n", stderr); }
+
+  // Closes the report; false (told on stderr) when it is incomplete.
+  bool close_report() {
+    if (!settings_.report) return true;
+    if (close_stream(settings_.report.release())) return true;
+    report_failed(errno);
+    return false;
+  }
+
+  bool all_ok() const { return all_ok_; }
+
+ private:
+  // Each line is flushed as its file ends, so a log collector can follow.
+  void write_report(const FileRecord& record) {
+    if (!settings_.report) return;
+    const std::string line = report_line(record);
+    if (std::fwrite(line.data(), 1, line.size(), settings_.report.get()) != line.size() ||
+        std::fflush(settings_.report.get()) != 0) {
+      report_failed(errno);
+      settings_.report.reset();
+    }
+  }
+
+  void report_failed(int error) {
+    print_about(settings_.report_name, std::string("cannot write: ") + std::strerror(error));
+    all_ok_ = false;
+  }
+
+  NameSource& names_;
+  BatchSettings settings_;
+  std::unordered_set<std::string> seen_;
+  bool all_ok_ = true;
 };
 
 }  // namespace
 
-bool is_batch_command(int argc, const char* const* argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--batch") return true;
-    if (std::string_view(argv[i]) == "--") return false;
-  }
-  return false;
-}
-
-int run_batch(int argc, const char* const* argv) {
-  const Parsed parsed = parse(argc, argv);
-  if (!parsed.options) {
-    std::fprintf(stderr, "picvane-convert: %s\n%s", parsed.error.c_str(), kUsage);
-    return kExitUsage;
-  }
-  const BatchOptions& o = *parsed.options;
-  if (o.help) {
-    std::fputs(kUsage, stdout);
-    std::fputs(kHelp, stdout);
-    return 0;
-  }
-
-  Options& opt = options();
-  opt.Quality = o.quality;
-  opt.Optim = o.optimize ? 1 : 0;
-  opt.use_tmpfile = o.temp_file ? 1 : 0;
-  std::error_code ec;
-  opt.TempPath = o.temp_dir.empty() ? std::filesystem::current_path(ec).string() : o.temp_dir;
-
-  // The name list drops a file named twice, as the batch dialog's list does.
-  batch().batch_redundant_ok = 0;
-  for (const std::string& file : o.files)
-    compress_add_name(file);
-  std::vector<Job> jobs;
-  while (batch().piclist) {
-    Job job;
-    job.name = pop_name();
-    job.key = target_key(job.name);
-    if (!is_convertible(job.name)) {
-      job.state = JobState::Done;
-      job.messages = "picvane-convert: " + job.name + ": not a GIF or Targa file name\n";
+int run_batch(const CodingOptions& coding, const BatchOptions& options) {
+  FilePtr list_file;
+  std::FILE* list = nullptr;
+  if (options.files_from == "-") {
+    list = stdin;
+  } else if (!options.files_from.empty()) {
+    list_file.reset(std::fopen(options.files_from.c_str(), "rbe"));
+    if (!list_file) {
+      print_about(options.files_from, std::strerror(errno));
+      return kExitFailed;
     }
-    jobs.push_back(std::move(job));
+    list = list_file.get();
+  }
+  BatchSettings settings;
+  if (!options.report.empty()) {
+    settings.report.reset(std::fopen(options.report.c_str(), "we"));
+    if (!settings.report) {
+      print_about(options.report, std::string("cannot create: ") + std::strerror(errno));
+      return kExitFailed;
+    }
+    settings.report_name = options.report;
   }
 
-  const int workers = o.jobs > 0 ? o.jobs : cores();
-  const bool show_progress = workers == 1 && !o.quiet && isatty(2) == 1;
-
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  sigaddset(&blocked, SIGCHLD);
-  for (int s : kStopSignals)
-    sigaddset(&blocked, s);
-  sigset_t previous;
-  sigprocmask(SIG_BLOCK, &blocked, &previous);
-  struct sigaction action {};
-  action.sa_handler = child_ended;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGCHLD, &action, nullptr);
-
-  Scheduler scheduler(std::move(jobs), workers, show_progress, o.quiet);
-  const int interrupt = scheduler.run();
-  if (interrupt != 0) {
-    std::fputs("picvane-convert: interrupted\n", stderr);
-    std::fflush(nullptr);
-    signal(interrupt, SIG_DFL);
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, interrupt);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(interrupt);
-    return 128 + interrupt;
+  apply_coding_options(coding);
+  const int workers = options.jobs > 0 ? options.jobs : available_cores();
+  settings.show_progress = workers == 1 && !coding.quiet && isatty(2) == 1;
+  settings.quiet = coding.quiet;
+  settings.skip_up_to_date = options.skip_up_to_date;
+  NameSource names(options.files, list, options.null_separated ? '\0' : '\n');
+  BatchWork work(names, std::move(settings));
+  run_pool(work, workers);
+  bool ok = work.close_report() && work.all_ok();
+  if (names.read_error() != 0) {
+    print_about(options.files_from,
+                std::string("cannot read: ") + std::strerror(names.read_error()));
+    ok = false;
   }
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-  return scheduler.all_ok() ? 0 : kExitFailed;
+  return ok ? 0 : kExitFailed;
 }
 
 }  // namespace pv::cli

@@ -2,15 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <vector>
+
+#include "cli/worker_pool.h"
+#include "core/options.h"
 
 namespace pv::cli {
 
 const char* const kUsage =
     "usage: picvane-convert [options] INPUT OUTPUT\n"
-    "       picvane-convert --batch [-j N] [options] FILE...\n";
+    "       picvane-convert --batch [-j N] [options] FILE...\n"
+    "       picvane-convert --batch [-j N] [options] --files-from LIST [-0] [FILE...]\n";
 
 const char* const kHelp =
     "Converts a picture the way Picvane opens and saves it.\n"
@@ -35,12 +41,170 @@ const char* const kHelp =
     "                        --no-optimize, --temp-file, --temp-dir, --quiet);\n"
     "                        prints each file written, exit status 1 if any failed\n"
     "  -j N                  with --batch: N files at a time (default: one per core)\n"
-    "  --help                show this text\n";
+    "  --files-from LIST     with --batch: the names in the file LIST too, one a line,\n"
+    "                        after any FILE (- reads standard input)\n"
+    "  -0, --null            names in LIST end with a NUL byte, not a newline (as\n"
+    "                        find -print0 writes them); empty names are skipped\n"
+    "  --report FILE         with --batch: one JSON object a line and file, in list\n"
+    "                        order: source, target, status (converted, failed or\n"
+    "                        skipped), message, bytes written, milliseconds; a byte\n"
+    "                        of a name that is not UTF-8 is written as \\udc80 to\n"
+    "                        \\udcff (what Python's os.fsencode turns back)\n"
+    "  --skip-up-to-date     with --batch: leave a FILE whose JPEG exists and is\n"
+    "                        newer than it (status skipped)\n"
+    "  --help                show this text\n"
+    "  --version             show the version\n";
 
 namespace {
 
+constexpr std::string_view kBatch = "--batch";
+constexpr std::string_view kOnlyFiles = "--";
+
 bool is_letter_of(char c, std::string_view letters) {
   return letters.find(c) != std::string_view::npos;
+}
+
+// The arguments in turn; an option takes its value from the next one.
+class Arguments {
+ public:
+  Arguments(int argc, const char* const* argv) : argc_(argc), argv_(argv) {}
+  bool more() const { return next_ < argc_; }
+  const char* take() { return argv_[next_++]; }
+  // The option's value, null when the arguments have ended.
+  const char* value() { return more() ? take() : nullptr; }
+
+ private:
+  int argc_;
+  const char* const* argv_;
+  int next_ = 1;
+};
+
+std::optional<long> number(const char* text, long low, long high) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno != 0 || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+// Each group answers for one argument: nothing when it is not one of its
+// options, an empty text when it took it, otherwise the usage error.
+using Outcome = std::optional<std::string>;
+const Outcome kTaken = std::string();
+
+Outcome shared_option(std::string_view arg, Arguments& args, CommandLine& c) {
+  CodingOptions& o = c.coding;
+  if (arg == "--help" || arg == "-h") {
+    c.help = true;
+  } else if (arg == "--version") {
+    c.version = true;
+  } else if (arg == "--quality") {
+    const auto q = number(args.value(), 0, 100);
+    if (!q) return "--quality takes a number from 0 to 100";
+    o.quality = static_cast<int16_t>(*q);
+  } else if (arg == "--no-optimize") {
+    o.optimize = false;
+  } else if (arg == "--temp-file") {
+    o.temp_file = true;
+  } else if (arg == "--temp-dir") {
+    const char* v = args.value();
+    if (v == nullptr || *v == '\0') return "--temp-dir needs a directory";
+    o.temp_dir = v;
+  } else if (arg == "--quiet" || arg == "-q") {
+    o.quiet = true;
+  } else {
+    return std::nullopt;
+  }
+  return kTaken;
+}
+
+Outcome convert_option(std::string_view arg, Arguments& args, ConvertOptions& o) {
+  if (arg == "-i" || arg == "-f") {
+    const char* v = args.value();
+    if (v == nullptr || std::string_view(v).size() != 1) {
+      return std::string(arg) + " needs a format letter";
+    }
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(v[0])));
+    if (arg == "-i") {
+      if (!is_letter_of(letter, "jgt")) return "unknown input format: " + std::string(v);
+      o.input_format = letter;
+    } else {
+      if (!is_letter_of(letter, "jgtbo")) return "unknown output format: " + std::string(v);
+      o.output_format = letter;
+    }
+  } else if (arg == "--display-colors") {
+    const char* v = args.value();
+    const std::string_view n = v != nullptr ? v : "";
+    if (n == "16") {
+      o.display_bits = 4;
+    } else if (n == "256") {
+      o.display_bits = 8;
+    } else if (n == "true") {
+      o.display_bits = 24;
+    } else {
+      return "--display-colors takes 16, 256 or true";
+    }
+  } else if (arg == "--8bit") {
+    o.use_8bit = true;
+  } else if (arg == "--one-pass") {
+    o.one_pass = true;
+  } else if (arg == "--no-dither") {
+    o.no_dither = true;
+  } else if (arg == "--preview") {
+    o.preview = true;
+  } else if (is_edit_option(arg)) {
+    const char* v = edit_option_takes_value(arg) ? args.value() : nullptr;
+    return parse_edit(arg, v, o.edits);
+  } else {
+    return std::nullopt;
+  }
+  return kTaken;
+}
+
+Outcome batch_option(std::string_view arg, Arguments& args, BatchOptions& o) {
+  if (arg == kBatch) return kTaken;  // the mode itself
+  const bool attached = arg.size() > 2 && arg.substr(0, 2) == "-j";
+  if (arg == "-j" || arg == "--jobs" || attached) {
+    const auto jobs = number(attached ? arg.data() + 2 : args.value(), 1, kMaxWorkers);
+    if (!jobs) return "-j takes a number of jobs from 1 to " + std::to_string(kMaxWorkers);
+    o.jobs = static_cast<int>(*jobs);
+  } else if (arg == "--files-from") {
+    const char* v = args.value();
+    if (v == nullptr || *v == '\0') return "--files-from needs a FILE (- for standard input)";
+    o.files_from = v;
+  } else if (arg == "-0" || arg == "--null") {
+    o.null_separated = true;
+  } else if (arg == "--report") {
+    const char* v = args.value();
+    if (v == nullptr || *v == '\0') return "--report needs a FILE";
+    o.report = v;
+  } else if (arg == "--skip-up-to-date") {
+    o.skip_up_to_date = true;
+  } else {
+    return std::nullopt;
+  }
+  return kTaken;
+}
+
+bool is_batch_command(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] == kBatch) return true;
+    if (argv[i] == kOnlyFiles) return false;
+  }
+  return false;
+}
+
+// A single conversion's files and formats, once every option is read.
+std::string finish_convert(std::vector<std::string>& positional, ConvertOptions& o) {
+  if (positional.size() != 2) return "expected INPUT and OUTPUT";
+  o.input = std::move(positional[0]);
+  o.output = std::move(positional[1]);
+  if (o.input_format == 0) o.input_format = format_of_extension(o.input);
+  if (o.input_format == 0) o.input_format = 'j';
+  if (o.output_format == 0) o.output_format = format_of_extension(o.output);
+  if (o.output_format == 0) return "cannot tell the output format of " + o.output + "; use -f";
+  return {};
 }
 
 }  // namespace
@@ -60,85 +224,53 @@ char format_of_extension(const std::string& path) {
 }
 
 ParseResult parse_command_line(int argc, const char* const* argv) {
-  ConvertOptions o;
-  std::vector<std::string> positional;
+  CommandLine c;
+  c.mode = is_batch_command(argc, argv) ? Mode::Batch : Mode::Convert;
+  const bool batch = c.mode == Mode::Batch;
   auto fail = [](std::string message) { return ParseResult{std::nullopt, std::move(message)}; };
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "-i" || arg == "-f") {
-      const char* v = value();
-      if (v == nullptr || std::string_view(v).size() != 1) {
-        return fail(std::string(arg) + " needs a format letter");
-      }
-      const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(v[0])));
-      if (arg == "-i") {
-        if (!is_letter_of(letter, "jgt")) return fail("unknown input format: " + std::string(v));
-        o.input_format = letter;
-      } else {
-        if (!is_letter_of(letter, "jgtbo")) return fail("unknown output format: " + std::string(v));
-        o.output_format = letter;
-      }
-    } else if (arg == "--display-colors") {
-      const char* v = value();
-      const std::string_view n = v != nullptr ? v : "";
-      if (n == "16") {
-        o.display_bits = 4;
-      } else if (n == "256") {
-        o.display_bits = 8;
-      } else if (n == "true") {
-        o.display_bits = 24;
-      } else {
-        return fail("--display-colors takes 16, 256 or true");
-      }
-    } else if (arg == "--quality") {
-      const char* v = value();
-      char* end = nullptr;
-      const long q = v != nullptr ? std::strtol(v, &end, 10) : -1;
-      if (v == nullptr || *v == '\0' || *end != '\0' || q < 0 || q > 100) {
-        return fail("--quality takes a number from 0 to 100");
-      }
-      o.quality = static_cast<int16_t>(q);
-    } else if (arg == "--no-optimize") {
-      o.optimize = false;
-    } else if (arg == "--8bit") {
-      o.use_8bit = true;
-    } else if (arg == "--one-pass") {
-      o.one_pass = true;
-    } else if (arg == "--no-dither") {
-      o.no_dither = true;
-    } else if (arg == "--preview") {
-      o.preview = true;
-    } else if (arg == "--temp-file") {
-      o.temp_file = true;
-    } else if (arg == "--temp-dir") {
-      const char* v = value();
-      if (v == nullptr || *v == '\0') return fail("--temp-dir needs a directory");
-      o.temp_dir = v;
-    } else if (arg == "--quiet" || arg == "-q") {
-      o.quiet = true;
-    } else if (is_edit_option(arg)) {
-      const char* v = edit_option_takes_value(arg) ? value() : nullptr;
-      const std::string error = parse_edit(arg, v, o.edits);
-      if (!error.empty()) return fail(error);
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option: " + std::string(arg));
-    } else {
+  std::vector<std::string> positional;
+  bool only_files = false;
+  Arguments args(argc, argv);
+  while (args.more()) {
+    const std::string_view arg = args.take();
+    if (only_files || arg.size() < 2 || arg[0] != '-') {
       positional.emplace_back(arg);
+      continue;
     }
+    if (batch && arg == kOnlyFiles) {
+      only_files = true;
+      continue;
+    }
+    Outcome outcome = shared_option(arg, args, c);
+    if (!outcome) {
+      outcome = batch ? batch_option(arg, args, c.batch) : convert_option(arg, args, c.convert);
+    }
+    if (!outcome) {
+      return fail((batch ? "unknown option for --batch: " : "unknown option: ") + std::string(arg));
+    }
+    if (!outcome->empty()) return fail(std::move(*outcome));
   }
-  if (o.help) return ParseResult{o, {}};
-  if (positional.size() != 2) return fail("expected INPUT and OUTPUT");
-  o.input = positional[0];
-  o.output = positional[1];
-  if (o.input_format == 0) o.input_format = format_of_extension(o.input);
-  if (o.input_format == 0) o.input_format = 'j';
-  if (o.output_format == 0) o.output_format = format_of_extension(o.output);
-  if (o.output_format == 0)
-    return fail("cannot tell the output format of " + o.output + "; use -f");
-  return ParseResult{o, {}};
+  if (c.help || c.version) return ParseResult{std::move(c), {}};
+  if (batch) {
+    if (positional.empty() && c.batch.files_from.empty()) {
+      return fail("--batch needs at least one FILE or --files-from");
+    }
+    c.batch.files = std::move(positional);
+  } else {
+    std::string error = finish_convert(positional, c.convert);
+    if (!error.empty()) return fail(std::move(error));
+  }
+  return ParseResult{std::move(c), {}};
+}
+
+void apply_coding_options(const CodingOptions& coding) {
+  Options& opt = options();
+  opt.Quality = coding.quality;
+  opt.Optim = coding.optimize ? 1 : 0;
+  opt.use_tmpfile = coding.temp_file ? 1 : 0;
+  std::error_code ec;
+  opt.TempPath =
+      coding.temp_dir.empty() ? std::filesystem::current_path(ec).string() : coding.temp_dir;
 }
 
 }  // namespace pv::cli

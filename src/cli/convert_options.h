@@ -1,5 +1,6 @@
 #pragma once
-// The command line of picvane-convert.
+// The command line of picvane-convert: one parser for a single conversion
+// and for --batch, which share the options of the coding runs.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,17 @@
 #include "cli/edit_options.h"
 
 namespace pv::cli {
+
+enum class Mode { Convert, Batch };
+
+// What both modes give the coding runs.
+struct CodingOptions {
+  int16_t quality = 75;
+  bool optimize = true;
+  bool temp_file = false;
+  std::string temp_dir;  // empty: the current directory
+  bool quiet = false;
+};
 
 struct ConvertOptions {
   std::string input;
@@ -20,21 +32,37 @@ struct ConvertOptions {
   bool one_pass = false;
   bool no_dither = false;
   bool preview = false;
-  bool temp_file = false;
-  std::string temp_dir;
-  int16_t quality = 75;
-  bool optimize = true;
-  bool quiet = false;
-  bool help = false;
   std::vector<Edit> edits;  // in the order given
 };
 
-struct ParseResult {
-  std::optional<ConvertOptions> options;
-  std::string error;  // set when options is empty
+struct BatchOptions {
+  std::vector<std::string> files;  // from the command line, before the list's
+  std::string files_from;          // a file of names, "-" standard input; empty: none
+  bool null_separated = false;     // the list's names end in NUL, not newline
+  std::string report;              // the JSON lines report; empty: none
+  bool skip_up_to_date = false;    // leave a target newer than its source
+  int jobs = 0;                    // 0: one per core
 };
 
+struct CommandLine {
+  Mode mode = Mode::Convert;
+  bool help = false;
+  bool version = false;
+  CodingOptions coding;
+  ConvertOptions convert;  // Mode::Convert
+  BatchOptions batch;      // Mode::Batch
+};
+
+struct ParseResult {
+  std::optional<CommandLine> command;
+  std::string error;  // set when command is empty
+};
+
+// Batch mode when "--batch" comes before any "--".
 ParseResult parse_command_line(int argc, const char* const* argv);
+
+// Puts the coding options into the program's options.
+void apply_coding_options(const CodingOptions& coding);
 
 // 'j', 'g', 't', 'b' by extension, case-insensitive; 0 when unknown.
 char format_of_extension(const std::string& path);

@@ -4,12 +4,12 @@
 // does.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "cli/batch_command.h"
@@ -17,6 +17,7 @@
 #include "cli/terminal_host.h"
 #include "core/options.h"
 #include "core/removal_on_signal.h"
+#include "core/version.h"
 #include "io/output_file.h"
 #include "io/picture_io.h"
 #include "jpeghost/errors.h"
@@ -42,26 +43,38 @@ void apply(const pv::cli::ConvertOptions& o) {
   opt.Use_8bitBm = o.use_8bit ? 1 : 0;
   opt.TwoPassQuant = o.one_pass ? 0 : 1;
   opt.Dithering = o.no_dither ? 0 : 1;
-  opt.use_tmpfile = o.temp_file ? 1 : 0;
-  opt.Quality = o.quality;
-  opt.Optim = o.optimize ? 1 : 0;
-  std::error_code ec;
-  opt.TempPath = o.temp_dir.empty() ? std::filesystem::current_path(ec).string() : o.temp_dir;
+}
+
+// 0 when `path` opens for reading, else the system's reason, so that the
+// message names it rather than the loader's "Could not open file".
+int open_error(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat status {};
+  const bool directory = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+  close(fd);
+  return directory ? EISDIR : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (pv::cli::is_batch_command(argc, argv)) return pv::cli::run_batch(argc, argv);
   const pv::cli::ParseResult parsed = pv::cli::parse_command_line(argc, argv);
-  if (!parsed.options) return usage_error(parsed.error);
-  const pv::cli::ConvertOptions& o = *parsed.options;
-  if (o.help) {
+  if (!parsed.command) return usage_error(parsed.error);
+  const pv::cli::CommandLine& command = *parsed.command;
+  const bool batch = command.mode == pv::cli::Mode::Batch;
+  if (command.help) {
     std::fputs(pv::cli::kUsage, stdout);
     std::fputs(pv::cli::kHelp, stdout);
-    std::fputs(pv::cli::kEditHelp, stdout);
+    if (!batch) std::fputs(pv::cli::kEditHelp, stdout);
     return 0;
   }
+  if (command.version) {
+    std::printf("picvane-convert %s\n", pv::kVersion);
+    return 0;
+  }
+  if (batch) return pv::cli::run_batch(command.coding, command.batch);
+  const pv::cli::ConvertOptions& o = command.convert;
   const auto input_format = pv::format_of_letter(o.input_format);
   if (!input_format || !pv::can_load(*input_format)) {
     return usage_error(std::string("this build cannot read format ") + o.input_format);
@@ -71,10 +84,15 @@ int main(int argc, char** argv) {
     return usage_error(std::string("this build cannot write format ") + o.output_format);
   }
   apply(o);
+  pv::cli::apply_coding_options(command.coding);
   pv::install_signal_cleanup();
 
-  pv::cli::TerminalHost terminal(o.input, o.quiet);
+  pv::cli::TerminalHost terminal(o.input, command.coding.quiet);
   pv::ScopedHost scoped(terminal);
+  if (const int error = open_error(o.input); error != 0) {
+    terminal.report(std::strerror(error));
+    return kExitFatal;
+  }
   try {
     pv::load_picture(*input_format, o.input, o.preview, nullptr);
     terminal.end_of_run();
@@ -84,25 +102,24 @@ int main(int argc, char** argv) {
     }
     // As the Save dialog does: create the file, then hand its handle over.
     // A failed save leaves no partial file and never the previous one cut.
+    terminal.set_file_name(o.output);
     pv::OutputFile output(o.output);
     const int handle = output.open();
     if (handle < 0) {
-      std::fprintf(stderr, "picvane-convert: cannot create %s\n", o.output.c_str());
+      terminal.report(std::string("cannot create: ") + std::strerror(errno));
       return kExitFatal;
     }
-    terminal.set_file_name(o.output);
     if (!pv::save_picture(*output_format, handle, output.write_path())) {
       terminal.show_silenced_message();
       return kExitFatal;
     }
     if (!output.commit()) {
-      std::fprintf(stderr, "picvane-convert: cannot write %s: %s\n", o.output.c_str(),
-                   std::strerror(errno));
+      terminal.report(std::string("cannot write: ") + std::strerror(errno));
       return kExitFatal;
     }
   } catch (const pv::FatalError& e) {
     terminal.end_of_run();
-    std::fprintf(stderr, "picvane-convert: %s", e.what());
+    terminal.report(e.what());
     return kExitFatal;
   }
   return 0;

@@ -39,21 +39,21 @@ void TerminalHost::message_box(const std::string& text, const std::string& /*cap
     silenced_ = text;
     return;
   }
-  print_message(text);
+  report(text);
 }
 
 void TerminalHost::show_silenced_message() {
   if (silenced_.empty()) return;
-  print_message(silenced_);
+  report(silenced_);
   silenced_.clear();
 }
 
-void TerminalHost::print_message(const std::string& text) {
+void TerminalHost::report(const std::string& text) {
   clear_progress_line();
   std::string line = text;
   while (!line.empty() && line.back() == '\n')
     line.pop_back();
-  std::fprintf(stderr, "picvane-convert: %s\n", line.c_str());
+  std::fprintf(stderr, "picvane-convert: %s: %s\n", file_name_.c_str(), line.c_str());
 }
 
 }  // namespace pv::cli

@@ -1,6 +1,6 @@
 #pragma once
 // The command line's host: progress on stderr when it is a terminal,
-// messages on stderr unless quiet.
+// messages on stderr unless quiet, each naming the file it is about.
 
 #include <string>
 
@@ -22,10 +22,11 @@ class TerminalHost : public Host {
   // Quiet hides warnings, never the error that ends a run: prints the last
   // message that quiet held back.
   void show_silenced_message();
+  // Prints "picvane-convert: FILE: text", quiet or not.
+  void report(const std::string& text);
 
  private:
   void clear_progress_line();
-  void print_message(const std::string& text);
 
   std::string file_name_;
   bool quiet_;

@@ -135,10 +135,11 @@ class ConvertTest(unittest.TestCase):
         with open(truncated, "wb") as f:
             f.write(head)
         not_jpeg = self.path("src.ppm")
+        missing = self.path("missing.jpg")
         cases = [
-            ("not a JPEG", not_jpeg, "Not a JPEG file: starts with 0x50 0x36"),
-            ("truncated", truncated, "JPEG datastream contains no image"),
-            ("missing", self.path("missing.jpg"), "Could not open file"),
+            ("not a JPEG", not_jpeg, not_jpeg + ": Not a JPEG file: starts with 0x50 0x36"),
+            ("truncated", truncated, truncated + ": JPEG datastream contains no image"),
+            ("missing", missing, missing + ": No such file or directory"),
         ]
         temp_dir = self.path("temp")
         os.makedirs(temp_dir, exist_ok=True)
@@ -158,7 +159,7 @@ class ConvertTest(unittest.TestCase):
         with open(cut, "wb") as f:
             f.write(data[: len(data) * 2 // 3])
         result = run(cut, self.path("cut.bmp"))
-        self.assertEqual(result.stderr, "picvane-convert: Premature end of JPEG file\n")
+        self.assertEqual(result.stderr, f"picvane-convert: {cut}: Premature end of JPEG file\n")
         self.assertTrue(os.path.exists(self.path("cut.bmp")))
         quiet = run("--quiet", cut, self.path("cut.bmp"))
         self.assertEqual(quiet.stderr, "")
@@ -170,7 +171,7 @@ class ConvertTest(unittest.TestCase):
         with open(cut, "wb") as f:
             f.write(header + bytes(range(256)) + bytes(44))  # 300 of the 600 pixel bytes
         result = run(cut, self.path("cut-tga.bmp"))
-        self.assertEqual(result.stderr, "picvane-convert: Premature EOF in Targa file\n")
+        self.assertEqual(result.stderr, f"picvane-convert: {cut}: Premature EOF in Targa file\n")
         self.assertTrue(os.path.exists(self.path("cut-tga.bmp")))
 
     def test_kept_bad_files_end_with_a_message(self):

@@ -124,9 +124,11 @@ class OutputSafetyTest(unittest.TestCase):
             os.chmod(closed, 0o755)
 
     def test_quiet_never_hides_the_error_that_ends_the_run(self):
-        result = run("--quiet", self.source, self.path("full.bmp"), limit=SMALL_LIMIT)
+        output = self.path("full.bmp")
+        result = run("--quiet", self.source, output, limit=SMALL_LIMIT)
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, "picvane-convert: Unable to write to output file!\n")
+        self.assertEqual(result.stderr,
+                         f"picvane-convert: {output}: Unable to write to output file!\n")
 
 
 class InterruptTest(unittest.TestCase):

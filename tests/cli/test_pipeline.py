@@ -80,7 +80,7 @@ class PipelineTest(unittest.TestCase):
         result = run(grey, self.path("grey.bmp"), check=False)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr,
-                         "picvane-convert: Unsupported color conversion request\n")
+                         f"picvane-convert: {grey}: Unsupported color conversion request\n")
 
     def test_jpeg_output_equals_cjpeg(self):
         cases = [
