@@ -41,6 +41,13 @@ def build_archive(directory, copies):
     return names
 
 
+def run(command, **options):
+    """COMMAND's result with its output as text, bytes of names that are not
+    UTF-8 kept as Python's os.fsdecode keeps them."""
+    return subprocess.run(command, capture_output=True, text=True, errors="surrogateescape",
+                          **options)
+
+
 def write_list(path, names, separator=b"\0"):
     with open(path, "wb") as f:
         f.write(b"".join(name + separator for name in names))
@@ -66,8 +73,8 @@ def without_timing(entries):
 
 def joined_reports(directory, pattern_prefix):
     """The parts in the order `ls -v` gives them, joined as the README does."""
-    parts = subprocess.run(f"ls -v {pattern_prefix}*.jsonl", shell=True, cwd=directory,
-                           check=True, capture_output=True, text=True).stdout.split()
+    parts = run(f"ls -v {pattern_prefix}*.jsonl", shell=True, cwd=directory,
+                check=True).stdout.split()
     entries = []
     for part in parts:
         entries += read_report(os.path.join(directory, part))
@@ -84,10 +91,8 @@ class RecipeTest(unittest.TestCase):
         write_list(os.path.join(cls.archive, "list"), cls.names)
         # The reference: one run on this machine with two workers.
         cls.reference_dir = cls.copy_archive("reference")
-        cls.reference = subprocess.run(
-            [CONVERT, "--batch", "-j", "2", "-0", "--files-from", "list", "--quiet",
-             "--report", "report.jsonl"],
-            cwd=cls.reference_dir, capture_output=True, text=True)
+        cls.reference = run([CONVERT, "--batch", "-j", "2", "-0", "--files-from", "list",
+                             "--quiet", "--report", "report.jsonl"], cwd=cls.reference_dir)
         cls.reference_report = read_report(os.path.join(cls.reference_dir, "report.jsonl"))
         cls.reference_jpegs = jpegs(cls.reference_dir)
 
@@ -122,7 +127,7 @@ class RecipeTest(unittest.TestCase):
                    "picvane-convert", "--batch", "-j", "1", "-0", "--files-from", "-", "--quiet",
                    "--report", "reports/part-{#}.jsonl"]
         env = dict(os.environ, PATH=os.path.dirname(CONVERT) + os.pathsep + os.environ["PATH"])
-        result = subprocess.run(command, cwd=directory, env=env, capture_output=True, text=True)
+        result = run(command, cwd=directory, env=env)
         # GNU Parallel's exit status counts the jobs that failed: the one
         # with the broken file.
         self.assertEqual(result.returncode, 1, result.stderr)
@@ -130,15 +135,14 @@ class RecipeTest(unittest.TestCase):
         self.assertGreaterEqual(len(parts), 6, parts)
         self.assert_same_as_reference(directory, joined_reports(directory, "reports/part-"))
 
-    def run_slurm_tasks(self, directory, count, first_id=0, list_flag=(), *options):
+    def run_slurm_tasks(self, directory, count, first_id=0, list_flag=()):
         results = []
         for task in range(first_id, first_id + count):
             env = dict(os.environ, SLURM_ARRAY_TASK_ID=str(task),
                        SLURM_ARRAY_TASK_COUNT=str(count), SLURM_ARRAY_TASK_MIN=str(first_id),
                        SLURM_CPUS_PER_TASK="2", PICVANE_CONVERT=CONVERT)
-            results.append(subprocess.run(
-                ["bash", SLURM_SCRIPT, *list_flag, "list", "reports", "--quiet", *options],
-                cwd=directory, env=env, capture_output=True, text=True))
+            results.append(run(["bash", SLURM_SCRIPT, *list_flag, "list", "reports", "--quiet"],
+                               cwd=directory, env=env))
         return results
 
     def test_slurm_tasks_share_the_list_once(self):
@@ -171,9 +175,8 @@ class RecipeTest(unittest.TestCase):
                     {"SLURM_ARRAY_TASK_COUNT": "4"}):
             with self.subTest(env=env):
                 clean = {k: v for k, v in os.environ.items() if not k.startswith("SLURM_")}
-                result = subprocess.run(["bash", SLURM_SCRIPT, "-0", "list", "reports"],
-                                        cwd=directory, env=dict(clean, **env),
-                                        capture_output=True, text=True)
+                result = run(["bash", SLURM_SCRIPT, "-0", "list", "reports"], cwd=directory,
+                             env=dict(clean, **env))
                 self.assertNotEqual(result.returncode, 0)
                 self.assertRegex(result.stderr,
                                  r"not (a job array task|one of \d+ consecutive tasks)")
