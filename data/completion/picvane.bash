@@ -93,7 +93,7 @@ _picvane_convert()
     if [[ $cur == -* && -z $options_end ]]; then
         local options='--batch --quality --no-optimize --temp-file --temp-dir --quiet --help --version'
         if [[ -n $batch ]]; then
-            options+=' -j --files-from -0 --report --skip-up-to-date'
+            options+=' -j --files-from -0 --null --report --skip-up-to-date'
         else
             options+=' -i -f --display-colors --8bit --one-pass --no-dither --preview
                 --rotate --flip-h --flip-v --resize --hsv --balance'

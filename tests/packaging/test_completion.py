@@ -50,7 +50,7 @@ CASES = [
     (["picvane-convert", "--batch", "--s"], {"--skip-up-to-date"}),
     (["picvane-convert", "--batch", "-"], {"--batch", "--quality", "--no-optimize", "--temp-file",
                                           "--temp-dir", "--quiet", "--help", "--version", "-j",
-                                          "--files-from", "-0", "--report",
+                                          "--files-from", "-0", "--null", "--report",
                                           "--skip-up-to-date"}),
     (["picvane-convert", "--re"], {"--resize"}),
 ]
