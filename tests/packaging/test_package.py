@@ -103,6 +103,13 @@ class PackageTest(unittest.TestCase):
         self.assertTrue({"libjpeg62-turbo", "libqt6widgets6", "libc6"} <= owners, owners)
         self.assertEqual(set(depends), owners)
 
+    def test_apt_would_install_it_with_its_dependencies(self):
+        # A simulation: nothing is installed, and no lock is taken.
+        result = subprocess.run(["apt-get", "install", "--simulate", self.deb],
+                                capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertRegex(result.stdout, rf"(?m)^Inst picvane \({re.escape(VERSION)} ")
+
     def test_lintian_reports_no_error(self):
         result = subprocess.run(["lintian", "--allow-root", "--fail-on", "error", self.deb],
                                 capture_output=True, text=True)
