@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev xvfb
   libjpeg-turbo-progs imagemagick netpbm python3-pil
   desktop-file-utils
+  lintian appstream file parallel
 )
 
 missing=()
