@@ -11,27 +11,20 @@ using namespace pv::win;
 
 namespace {
 
-struct FormatRow {
-  char code;
-  int button;
-  const char* pattern;
-  const char* extension;
+constexpr const char* kNoFileName = "No filename specified.";
+
+struct FormatButton {
+  PictureFormat format;
+  int id;
 };
 
-constexpr std::array<FormatRow, 5> kFormats = {{
-    {'j', kIdJpeg, "*.jpg", ".jpg"},
-    {'t', kIdTarga, "*.tga", ".tga"},
-    {'g', kIdGif, "*.gif", ".gif"},
-    {'b', kIdBmp, "*.bmp", ".bmp"},
-    {'o', kIdOs2Bmp, "*.bmp", ".bmp"},
+constexpr std::array<FormatButton, 5> kFormatButtons = {{
+    {PictureFormat::Jpeg, kIdJpeg},
+    {PictureFormat::Targa, kIdTarga},
+    {PictureFormat::Gif, kIdGif},
+    {PictureFormat::WindowsBmp, kIdBmp},
+    {PictureFormat::Os2Bmp, kIdOs2Bmp},
 }};
-
-const FormatRow* format_row(char code) {
-  for (const FormatRow& row : kFormats) {
-    if (row.code == code) return &row;
-  }
-  return nullptr;
-}
 
 bool has_wildcard(const std::string& text) {
   return text.find_first_of("*?") != std::string::npos;
@@ -82,7 +75,7 @@ BOOL open_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
     case kIdJpeg:
     case kIdTarga:
     case kIdGif:
-      FileFormat = id == kIdJpeg ? 'j' : id == kIdTarga ? 't' : 'g';
+      FileFormat = letter_of(*format_of_button(id));
       SetFmtButtons(hDlg, state, FileFormat, false);
       UpdateListBox(hDlg, state);
       return 1;
@@ -97,8 +90,7 @@ BOOL open_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
   if (take_typed_name(hDlg, state) != TypedName::Named) return 1;
   const HFILE file = _lopen(state.FileName.c_str(), OF_READ);
   if (file == HFILE_ERROR) {
-    const std::string text = "Cannot open " + state.FileName + "!";
-    MessageBox(hDlg, text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+    MessageBox(hDlg, cannot_open_text(state.FileName).c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
     return 1;
   }
   _lclose(file);
@@ -148,24 +140,34 @@ void UpdateListBox(HWND hDlg, FileDialogState& state) {
 }
 
 void SetFmtButtons(HWND hDlg, FileDialogState& state, char FileFormat, bool SaveDlg) {
-  const FormatRow* row = format_row(FileFormat);
-  if (row == nullptr) return;
-  if (FileFormat == 'j' || FileFormat == 't' || FileFormat == 'g') {
-    if (SaveDlg) {
-      set_check(hDlg, kIdBmp, false);
-      set_check(hDlg, kIdOs2Bmp, false);
-    } else {
-      EnableWindow(GetDlgItem(hDlg, kIdPreview), FileFormat == 'j' ? 1 : 0);
-    }
-  } else {
-    set_check(hDlg, kIdBmp, FileFormat == 'b');
-    set_check(hDlg, kIdOs2Bmp, FileFormat == 'o');
+  const auto format = format_of_letter(FileFormat);
+  if (!format) return;
+  // The Open dialog holds buttons only for the formats it opens.
+  const bool open_buttons_only = !SaveDlg && can_open(*format);
+  if (open_buttons_only) {
+    EnableWindow(GetDlgItem(hDlg, kIdPreview), *format == PictureFormat::Jpeg ? 1 : 0);
   }
-  set_check(hDlg, kIdJpeg, FileFormat == 'j');
-  set_check(hDlg, kIdTarga, FileFormat == 't');
-  set_check(hDlg, kIdGif, FileFormat == 'g');
-  state.DefSpec = row->pattern;
-  state.DefExt = row->extension;
+  for (const FormatButton& button : kFormatButtons) {
+    if (open_buttons_only && !can_open(button.format)) continue;
+    set_check(hDlg, button.id, button.format == *format);
+  }
+  state.DefSpec = dialog_pattern(*format);
+  state.DefExt = default_extension(*format);
+}
+
+std::optional<PictureFormat> format_of_button(int id) {
+  for (const FormatButton& button : kFormatButtons) {
+    if (button.id == id) return button.format;
+  }
+  return std::nullopt;
+}
+
+const char* button_text(PictureFormat format) {
+  return format_info(format).button.data();
+}
+
+std::string cannot_open_text(const std::string& file_name) {
+  return "Cannot open " + file_name + "!";
 }
 
 std::string dialog_text(HWND hDlg, int id) {
@@ -199,7 +201,7 @@ TypedName take_typed_name(HWND hDlg, FileDialogState& state) {
     return TypedName::Relisted;
   }
   if (state.OpenName.empty()) {
-    MessageBox(hDlg, "No filename specified.", nullptr, MB_OK | MB_ICONSTOP);
+    MessageBox(hDlg, kNoFileName, nullptr, MB_OK | MB_ICONSTOP);
     return TypedName::Empty;
   }
   AddExt(state.OpenName, state.DefExt, false);
@@ -220,9 +222,12 @@ DialogTemplate open_dialog_template() {
       {kIdList, ControlKind::ListBox, "", 4, 50, 70, 56,
        WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | kTab},
       {kIdFormatGroup, ControlKind::Button, "&File Format", 79, 64, 66, 42, BS_GROUPBOX},
-      {kIdGif, ControlKind::Button, "GIF", 119, 76, 22, 12, BS_RADIOBUTTON | WS_GROUP | kTab},
-      {kIdTarga, ControlKind::Button, "TARGA", 83, 89, 34, 12, BS_RADIOBUTTON},
-      {kIdJpeg, ControlKind::Button, "JPEG", 83, 76, 29, 13, BS_RADIOBUTTON},
+      {kIdGif, ControlKind::Button, button_text(PictureFormat::Gif), 119, 76, 22, 12,
+       BS_RADIOBUTTON | WS_GROUP | kTab},
+      {kIdTarga, ControlKind::Button, button_text(PictureFormat::Targa), 83, 89, 34, 12,
+       BS_RADIOBUTTON},
+      {kIdJpeg, ControlKind::Button, button_text(PictureFormat::Jpeg), 83, 76, 29, 13,
+       BS_RADIOBUTTON},
       {kIdPreview, ControlKind::Button, "Preview", 103, 19, 40, 12,
        BS_PUSHBUTTON | WS_GROUP | kTab},
       {IDOK, ControlKind::Button, "Display", 103, 34, 40, 12, BS_DEFPUSHBUTTON | kTab},

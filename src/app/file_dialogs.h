@@ -4,8 +4,10 @@
 // the small name helpers, and the Open dialog itself.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "core/picture_format.h"
 #include "platform/resources.h"
 #include "platform/win_types.h"
 
@@ -51,6 +53,13 @@ void UpdateListBox(win::HWND hDlg, FileDialogState& state);
 // Checks the buttons of FileFormat and takes its pattern and extension; a
 // letter outside the table changes nothing.
 void SetFmtButtons(win::HWND hDlg, FileDialogState& state, char FileFormat, bool SaveDlg);
+
+// The format of a format button; none for another control.
+std::optional<PictureFormat> format_of_button(int id);
+// A format button's text.
+const char* button_text(PictureFormat format);
+// "Cannot open NAME!": a chosen or named file that cannot be read.
+std::string cannot_open_text(const std::string& file_name);
 
 // The list box's selection changed: its entry (a directory with the
 // pattern) goes into the name field, all selected.

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   const auto input_format = pv::format_of_letter(o.input_format);
-  if (!input_format || !pv::can_load(*input_format)) {
+  if (!input_format || !pv::can_open(*input_format)) {
     return usage_error(std::string("this build cannot read format ") + o.input_format);
   }
   const auto output_format = pv::format_of_letter(o.output_format);

@@ -9,19 +9,14 @@ using namespace pv::app;
 
 namespace {
 
-char format_of_button(int id) {
-  switch (id) {
-    case kIdJpeg:
-      return 'j';
-    case kIdTarga:
-      return 't';
-    case kIdGif:
-      return 'g';
-    case kIdBmp:
-      return 'b';
-    default:
-      return 'o';
-  }
+constexpr const char* kFileExistsCaption = "File Exists";
+
+std::string replace_question(const std::string& file_name) {
+  return "Replace " + file_name + "?";
+}
+
+std::string cannot_create_text(const std::string& file_name) {
+  return "Cannot create " + file_name + "!";
 }
 
 // Asks before replacing a file; creates it. Returns the handle, 0 when the
@@ -30,16 +25,14 @@ HFILE create_chosen_file(HWND hDlg, const std::string& FileName) {
   const HFILE existing = _lopen(FileName.c_str(), OF_READ);
   if (existing != HFILE_ERROR) {
     _lclose(existing);
-    const std::string question = "Replace " + FileName + "?";
-    const int answer =
-        MessageBox(hDlg, question.c_str(), "File Exists", MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer = MessageBox(hDlg, replace_question(FileName).c_str(), kFileExistsCaption,
+                                  MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDNO) return -1;
     if (answer != IDYES) return 0;
   }
   const HFILE created = _lcreat(FileName.c_str(), 0);
   if (created == HFILE_ERROR) {
-    const std::string text = "Cannot create " + FileName + "!";
-    MessageBox(hDlg, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hDlg, cannot_create_text(FileName).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     return -1;
   }
   return created;
@@ -72,7 +65,7 @@ BOOL save_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
     case kIdGif:
     case kIdBmp:
     case kIdOs2Bmp:
-      FileFormat = format_of_button(id);
+      FileFormat = letter_of(*format_of_button(id));
       SetFmtButtons(hDlg, state, FileFormat, true);
       UpdateListBox(hDlg, state);
       AddExt(state.FileName, state.DefExt, true);
