@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 
 #include "batch/name_list.h"
 #include "core/file_ptr.h"
 #include "core/host.h"
 #include "core/options.h"
+#include "core/picture_format.h"
 #include "formats/gif/gif_reader.h"
 #include "formats/targa/targa_reader.h"
 #include "io/output_file.h"
@@ -32,15 +32,12 @@ constexpr const char* kCannotWrite = "Couldn't open %s for writing!";
   raise_error(emethods, escape_percent(text).c_str());
 }
 
-// The last four characters in upper case, as the reader is chosen by them.
-std::string upper_suffix(const std::string& fname) {
-  std::string suffix = fname.size() >= 4 ? fname.substr(fname.size() - 4) : fname;
-  for (char& c : suffix)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return suffix;
-}
-
 }  // namespace
+
+bool is_convertible(const std::string& fname) {
+  const auto format = format_of_extension(fname);
+  return format && batch_converts(*format);
+}
 
 std::string jpeg_name_of(const std::string& fname) {
   const size_t keep = fname.size() >= 3 ? fname.size() - 3 : 0;
@@ -61,13 +58,11 @@ void compress_one(const std::string& fname) {
   j_c_defaults(cinfo);
   cinfo->methods->progress_monitor = progress_monitor;
 
-  const std::string suffix = upper_suffix(fname);
-  if (suffix == ".TGA") {
+  if (!is_convertible(fname)) return;
+  if (format_of_extension(fname) == PictureFormat::Targa) {
     jselrtarga(cinfo);
-  } else if (suffix == ".GIF") {
-    jselrgif(cinfo);
   } else {
-    return;
+    jselrgif(cinfo);
   }
   const std::string target = jpeg_name_of(fname);
 

@@ -14,9 +14,13 @@ namespace pv {
 // finish and drops the rest. A fatal error ends the batch with FatalError.
 void compress_files();
 
+// A name whose extension is of a format batch conversion takes: ".gif" or
+// ".tga", in any case.
+bool is_convertible(const std::string& fname);
+
 // Converts one file to the JPEG `jpeg_name_of(fname)`, with the Quality and
-// Optim options. A name that does not end in ".gif" or ".tga" (in any case)
-// is skipped silently. Errors end the run with FatalError.
+// Optim options. A name that is not convertible is skipped silently. Errors end the run with
+// FatalError.
 void compress_one(const std::string& fname);
 
 // `fname` with "jpg" for its last three characters.

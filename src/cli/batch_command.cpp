@@ -107,14 +107,6 @@ int cores() {
   return static_cast<int>(std::clamp(count, 1L, long{kMaxJobs}));
 }
 
-bool is_convertible(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string suffix = name.substr(name.size() - 4);
-  for (char& c : suffix)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return suffix == ".GIF" || suffix == ".TGA";
-}
-
 // Two names of one target must be written in list order, never at once.
 std::string target_key(const std::string& name) {
   std::error_code ec;

@@ -36,7 +36,7 @@ struct ParseResult {
 
 ParseResult parse_command_line(int argc, const char* const* argv);
 
-// 'j', 'g', 't', 'b' by extension, case-insensitive; 0 when unknown.
+// The letter of the format of the path's extension; 0 when unknown.
 char format_of_extension(const std::string& path);
 
 extern const char* const kUsage;

@@ -10,9 +10,6 @@
 
 namespace pv::shell {
 
-// picvane's parts of the shared main window.
-app::Program picvane_program();
-
 class MainWindow : public app::MainWindow {
  public:
   // Registers the class, creates the window (start-up work, options file)
@@ -33,5 +30,8 @@ class MainWindow : public app::MainWindow {
   char saved_format_ = 'j';  // FileFormat kept while the Save dialog runs
   int16_t hsv_selected_ = 0;
 };
+
+// picvane's parts of the shared main window.
+app::Program picvane_program();
 
 }  // namespace pv::shell
