@@ -44,7 +44,7 @@ std::string jpeg_name_of(const std::string& fname) {
   return fname.substr(0, keep) + "jpg";
 }
 
-void progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
+void batch_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
   Host& h = host();
   h.set_caption(progress_caption("Compressing " + batch().current_file, cinfo->completed_passes,
                                  cinfo->total_passes, loopcounter, looplimit));
@@ -56,7 +56,7 @@ void compress_one(const std::string& fname) {
   compress_info_ptr cinfo = &run.cinfo;
   cinfo->methods->c_ui_method_selection = c_ui_method_selection;
   j_c_defaults(cinfo);
-  cinfo->methods->progress_monitor = progress_monitor;
+  cinfo->methods->progress_monitor = batch_progress_monitor;
 
   if (!is_convertible(fname)) return;
   if (format_of_extension(fname) == PictureFormat::Targa) {

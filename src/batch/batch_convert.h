@@ -28,6 +28,6 @@ std::string jpeg_name_of(const std::string& fname);
 
 // The batch's progress hook: "Picvane - Compressing NAME: ..." in the
 // caption, and a click stops the batch.
-void progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit);
+void batch_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit);
 
 }  // namespace pv

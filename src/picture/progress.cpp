@@ -28,13 +28,9 @@ void report_progress(int completed_passes, int total_passes, int32_t loopcounter
   h.poll(rule);
 }
 
-void progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
+void decode_progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
   report_progress(cinfo->completed_passes, cinfo->total_passes, loopcounter, looplimit,
                   ClickRule::StopsSlideShowAndBatch);
-}
-
-void win_progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
-  progress_monitor(cinfo, loopcounter, looplimit);
 }
 
 }  // namespace pv
