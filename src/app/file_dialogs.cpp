@@ -65,26 +65,13 @@ BOOL open_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
   }
   const int id = static_cast<int>(wParam);
-  const WORD notification = high_word(lParam);
-  bool chosen = id == IDOK || id == kIdPreview;
-  switch (id) {
-    case kIdList:
-      if (notification == LBN_SELCHANGE) take_list_selection(hDlg, state);
-      chosen = notification == LBN_DBLCLK;
-      break;
-    case kIdJpeg:
-    case kIdTarga:
-    case kIdGif:
-      FileFormat = letter_of(*format_of_button(id));
-      SetFmtButtons(hDlg, state, FileFormat, false);
-      UpdateListBox(hDlg, state);
-      return 1;
-    case IDCANCEL:
-      EndDialog(hDlg, 0);
-      return 1;
-    default:
-      break;
+  if (take_format_button(hDlg, state, id, FileFormat, false)) return 1;
+  if (id == IDCANCEL) {
+    EndDialog(hDlg, 0);
+    return 1;
   }
+  const bool chosen = id == kIdList ? take_list_notification(hDlg, state, high_word(lParam))
+                                    : id == IDOK || id == kIdPreview;
   if (!chosen) return 1;
   if (id == kIdPreview) state.Preview = 1;
   if (take_typed_name(hDlg, state) != TypedName::Named) return 1;
@@ -153,6 +140,20 @@ void SetFmtButtons(HWND hDlg, FileDialogState& state, char FileFormat, bool Save
   }
   state.DefSpec = dialog_pattern(*format);
   state.DefExt = default_extension(*format);
+}
+
+bool take_format_button(HWND hDlg, FileDialogState& state, int id, char& FileFormat, bool SaveDlg) {
+  const auto format = format_of_button(id);
+  if (!format) return false;
+  FileFormat = letter_of(*format);
+  SetFmtButtons(hDlg, state, FileFormat, SaveDlg);
+  UpdateListBox(hDlg, state);
+  return true;
+}
+
+bool take_list_notification(HWND hDlg, FileDialogState& state, WORD notification) {
+  if (notification == LBN_SELCHANGE) take_list_selection(hDlg, state);
+  return notification == LBN_DBLCLK;
 }
 
 std::optional<PictureFormat> format_of_button(int id) {

@@ -61,6 +61,14 @@ const char* button_text(PictureFormat format);
 // "Cannot open NAME!": a chosen or named file that cannot be read.
 std::string cannot_open_text(const std::string& file_name);
 
+// A click on a format button: FileFormat becomes its format, and the
+// buttons, the pattern and the listing follow. False for another control.
+bool take_format_button(win::HWND hDlg, FileDialogState& state, int id, char& FileFormat,
+                        bool SaveDlg);
+// A notification of the list box: a changed selection goes into the name
+// field; true for a double click, which chooses the entry.
+bool take_list_notification(win::HWND hDlg, FileDialogState& state, win::WORD notification);
+
 // The list box's selection changed: its entry (a directory with the
 // pattern) goes into the name field, all selected.
 void take_list_selection(win::HWND hDlg, FileDialogState& state);

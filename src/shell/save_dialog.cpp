@@ -54,29 +54,17 @@ BOOL save_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
   }
   const int id = static_cast<int>(wParam);
-  bool chosen = id == IDOK;
-  switch (id) {
-    case kIdList:
-      if (high_word(lParam) == LBN_SELCHANGE) take_list_selection(hDlg, state);
-      chosen = high_word(lParam) == LBN_DBLCLK;
-      break;
-    case kIdJpeg:
-    case kIdTarga:
-    case kIdGif:
-    case kIdBmp:
-    case kIdOs2Bmp:
-      FileFormat = letter_of(*format_of_button(id));
-      SetFmtButtons(hDlg, state, FileFormat, true);
-      UpdateListBox(hDlg, state);
-      AddExt(state.FileName, state.DefExt, true);
-      SetDlgItemText(hDlg, kIdName, state.FileName.c_str());
-      return 1;
-    case IDCANCEL:
-      EndDialog(hDlg, 0);
-      return 1;
-    default:
-      break;
+  if (take_format_button(hDlg, state, id, FileFormat, true)) {
+    AddExt(state.FileName, state.DefExt, true);
+    SetDlgItemText(hDlg, kIdName, state.FileName.c_str());
+    return 1;
   }
+  if (id == IDCANCEL) {
+    EndDialog(hDlg, 0);
+    return 1;
+  }
+  const bool chosen =
+      id == kIdList ? take_list_notification(hDlg, state, high_word(lParam)) : id == IDOK;
   if (!chosen || take_typed_name(hDlg, state) != TypedName::Named) return 1;
   const HFILE file = create_chosen_file(hDlg, state.FileName);
   if (file >= 0) EndDialog(hDlg, file);
