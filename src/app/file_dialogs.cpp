@@ -163,8 +163,13 @@ std::optional<PictureFormat> format_of_button(int id) {
   return std::nullopt;
 }
 
-const char* button_text(PictureFormat format) {
-  return format_info(format).button.data();
+ControlTemplate format_button(PictureFormat format, int x, int y, int width, int height,
+                              DWORD style) {
+  int id = 0;
+  for (const FormatButton& button : kFormatButtons) {
+    if (button.format == format) id = button.id;
+  }
+  return {id, ControlKind::Button, format_info(format).button.data(), x, y, width, height, style};
 }
 
 std::string cannot_open_text(const std::string& file_name) {
@@ -210,30 +215,39 @@ TypedName take_typed_name(HWND hDlg, FileDialogState& state) {
   return TypedName::Named;
 }
 
+void add_name_and_list(DialogTemplate& dialog, const char* name_label, int top) {
+  dialog.controls.insert(
+      dialog.controls.end(),
+      {
+          {kIdNameLabel, ControlKind::Static, name_label, 4, top, 60, 10, SS_LEFT},
+          {kIdName, ControlKind::Edit, "", 4, top + 10, 69, 12,
+           WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+          {kIdFilesIn, ControlKind::Static, "Files &in", 4, top + 24, 25, 10, SS_LEFT},
+          {kIdDirectory, ControlKind::Static, "", 30, top + 24, 68, 10, SS_LEFT},
+          {kIdList, ControlKind::ListBox, "", 4, top + 36, 70, 56,
+           WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | WS_TABSTOP},
+      });
+}
+
 DialogTemplate open_dialog_template() {
   constexpr DWORD kTab = WS_TABSTOP;
   DialogTemplate dialog{
       "Open", "Picvane", 10, 10, 149, 112, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
   dialog.controls = {
-      {kIdTitle, ControlKind::Static, "Select a File to Open", 0, 5, 149, 10, SS_CENTER},
-      {kIdNameLabel, ControlKind::Static, "Open File &Name:", 4, 14, 60, 10, SS_LEFT},
-      {kIdName, ControlKind::Edit, "", 4, 24, 69, 12, WS_BORDER | ES_AUTOHSCROLL | kTab},
-      {kIdFilesIn, ControlKind::Static, "Files &in", 4, 38, 25, 10, SS_LEFT},
-      {kIdDirectory, ControlKind::Static, "", 30, 38, 68, 10, SS_LEFT},
-      {kIdList, ControlKind::ListBox, "", 4, 50, 70, 56,
-       WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | kTab},
-      {kIdFormatGroup, ControlKind::Button, "&File Format", 79, 64, 66, 42, BS_GROUPBOX},
-      {kIdGif, ControlKind::Button, button_text(PictureFormat::Gif), 119, 76, 22, 12,
-       BS_RADIOBUTTON | WS_GROUP | kTab},
-      {kIdTarga, ControlKind::Button, button_text(PictureFormat::Targa), 83, 89, 34, 12,
-       BS_RADIOBUTTON},
-      {kIdJpeg, ControlKind::Button, button_text(PictureFormat::Jpeg), 83, 76, 29, 13,
-       BS_RADIOBUTTON},
-      {kIdPreview, ControlKind::Button, "Preview", 103, 19, 40, 12,
-       BS_PUSHBUTTON | WS_GROUP | kTab},
-      {IDOK, ControlKind::Button, "Display", 103, 34, 40, 12, BS_DEFPUSHBUTTON | kTab},
-      {IDCANCEL, ControlKind::Button, "Cancel", 103, 49, 40, 12, BS_PUSHBUTTON | kTab},
-  };
+      {kIdTitle, ControlKind::Static, "Select a File to Open", 0, 5, 149, 10, SS_CENTER}};
+  add_name_and_list(dialog, "Open File &Name:", 14);
+  dialog.controls.insert(
+      dialog.controls.end(),
+      {
+          {kIdFormatGroup, ControlKind::Button, "&File Format", 79, 64, 66, 42, BS_GROUPBOX},
+          format_button(PictureFormat::Gif, 119, 76, 22, 12, BS_RADIOBUTTON | WS_GROUP | kTab),
+          format_button(PictureFormat::Targa, 83, 89, 34, 12, BS_RADIOBUTTON),
+          format_button(PictureFormat::Jpeg, 83, 76, 29, 13, BS_RADIOBUTTON),
+          {kIdPreview, ControlKind::Button, "Preview", 103, 19, 40, 12,
+           BS_PUSHBUTTON | WS_GROUP | kTab},
+          {IDOK, ControlKind::Button, "Display", 103, 34, 40, 12, BS_DEFPUSHBUTTON | kTab},
+          {IDCANCEL, ControlKind::Button, "Cancel", 103, 49, 40, 12, BS_PUSHBUTTON | kTab},
+      });
   return dialog;
 }
 

@@ -56,8 +56,10 @@ void SetFmtButtons(win::HWND hDlg, FileDialogState& state, char FileFormat, bool
 
 // The format of a format button; none for another control.
 std::optional<PictureFormat> format_of_button(int id);
-// A format button's text.
-const char* button_text(PictureFormat format);
+// A format's radio button (or push button, as `style` says), with its id and
+// text from the tables, at x, y in dialog units.
+win::ControlTemplate format_button(PictureFormat format, int x, int y, int width, int height,
+                                   win::DWORD style);
 // "Cannot open NAME!": a chosen or named file that cannot be read.
 std::string cannot_open_text(const std::string& file_name);
 
@@ -82,6 +84,10 @@ enum class TypedName { Relisted, Empty, Named };
 // becomes DefPath), an empty field is told, otherwise the default
 // extension is added and the name copied into FileName.
 TypedName take_typed_name(win::HWND hDlg, FileDialogState& state);
+
+// The name field with its label, the directory and the list box, from `top`
+// down: the part the Open and Save dialogs share.
+void add_name_and_list(win::DialogTemplate& dialog, const char* name_label, int top);
 
 // The "Open" dialog. Ends with 0 when cancelled, non-zero when a readable
 // file was chosen: FileName, FileFormat and Preview tell which and how.

@@ -9,6 +9,7 @@
 #include "core/options.h"
 #include "picture/picture.h"
 #include "platform/win_api.h"
+#include "platform/win_constants.h"
 
 namespace pv::app {
 

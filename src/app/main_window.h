@@ -20,7 +20,6 @@
 #include "io/picture_open.h"
 #include "platform/resources.h"
 #include "platform/session.h"
-#include "platform/win_constants.h"
 #include "platform/win_types.h"
 
 namespace pv::app {

@@ -52,27 +52,19 @@ DialogTemplate save_dialog_template() {
   using namespace pv::app;
   constexpr DWORD kTab = WS_TABSTOP;
   DialogTemplate dialog{"Save", "Picvane", 10, 10, 149, 106, kDialogStyle, {}};
-  dialog.controls = {
-      {kIdNameLabel, ControlKind::Static, "Save File &Name:", 4, 6, 60, 10, SS_LEFT},
-      {kIdName, ControlKind::Edit, "", 4, 16, 69, 12, WS_BORDER | ES_AUTOHSCROLL | kTab},
-      {kIdFilesIn, ControlKind::Static, "Files &in", 4, 30, 25, 10, SS_LEFT},
-      {kIdDirectory, ControlKind::Static, "", 30, 30, 68, 10, SS_LEFT},
-      {kIdList, ControlKind::ListBox, "", 4, 42, 70, 56,
-       WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | kTab},
-      {kIdFormatGroup, ControlKind::Button, "&File Format", 79, 45, 66, 53, BS_GROUPBOX},
-      {kIdGif, ControlKind::Button, button_text(PictureFormat::Gif), 119, 57, 22, 12,
-       BS_RADIOBUTTON | WS_GROUP | kTab},
-      {kIdTarga, ControlKind::Button, button_text(PictureFormat::Targa), 83, 70, 34, 12,
-       BS_RADIOBUTTON},
-      {kIdBmp, ControlKind::Button, button_text(PictureFormat::WindowsBmp), 119, 70, 25, 12,
-       BS_RADIOBUTTON},
-      {kIdJpeg, ControlKind::Button, button_text(PictureFormat::Jpeg), 83, 57, 29, 13,
-       BS_RADIOBUTTON},
-      {IDOK, ControlKind::Button, "Save", 103, 11, 40, 12, BS_DEFPUSHBUTTON | WS_GROUP | kTab},
-      {IDCANCEL, ControlKind::Button, "Cancel", 103, 26, 40, 12, BS_PUSHBUTTON | kTab},
-      {kIdOs2Bmp, ControlKind::Button, button_text(PictureFormat::Os2Bmp), 83, 82, 59, 12,
-       BS_RADIOBUTTON},
-  };
+  add_name_and_list(dialog, "Save File &Name:", 6);
+  dialog.controls.insert(
+      dialog.controls.end(),
+      {
+          {kIdFormatGroup, ControlKind::Button, "&File Format", 79, 45, 66, 53, BS_GROUPBOX},
+          format_button(PictureFormat::Gif, 119, 57, 22, 12, BS_RADIOBUTTON | WS_GROUP | kTab),
+          format_button(PictureFormat::Targa, 83, 70, 34, 12, BS_RADIOBUTTON),
+          format_button(PictureFormat::WindowsBmp, 119, 70, 25, 12, BS_RADIOBUTTON),
+          format_button(PictureFormat::Jpeg, 83, 57, 29, 13, BS_RADIOBUTTON),
+          {IDOK, ControlKind::Button, "Save", 103, 11, 40, 12, BS_DEFPUSHBUTTON | WS_GROUP | kTab},
+          {IDCANCEL, ControlKind::Button, "Cancel", 103, 26, 40, 12, BS_PUSHBUTTON | kTab},
+          format_button(PictureFormat::Os2Bmp, 83, 82, 59, 12, BS_RADIOBUTTON),
+      });
   return dialog;
 }
 
