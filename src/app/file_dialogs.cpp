@@ -13,6 +13,14 @@ namespace {
 
 constexpr const char* kNoFileName = "No filename specified.";
 
+}  // namespace
+
+std::string cannot_open_text(const std::string& file_name) {
+  return "Cannot open " + file_name + "!";
+}
+
+namespace {
+
 struct FormatButton {
   PictureFormat format;
   int id;
@@ -170,10 +178,6 @@ ControlTemplate format_button(PictureFormat format, int x, int y, int width, int
     if (button.format == format) id = button.id;
   }
   return {id, ControlKind::Button, format_info(format).button.data(), x, y, width, height, style};
-}
-
-std::string cannot_open_text(const std::string& file_name) {
-  return "Cannot open " + file_name + "!";
 }
 
 std::string dialog_text(HWND hDlg, int id) {
