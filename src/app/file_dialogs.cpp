@@ -11,27 +11,28 @@ using namespace pv::win;
 
 namespace {
 
-struct FormatRow {
-  char code;
-  int button;
-  const char* pattern;
-  const char* extension;
+constexpr const char* kNoFileName = "No filename specified.";
+
+}  // namespace
+
+std::string cannot_open_text(const std::string& file_name) {
+  return "Cannot open " + file_name + "!";
+}
+
+namespace {
+
+struct FormatButton {
+  PictureFormat format;
+  int id;
 };
 
-constexpr std::array<FormatRow, 5> kFormats = {{
-    {'j', kIdJpeg, "*.jpg", ".jpg"},
-    {'t', kIdTarga, "*.tga", ".tga"},
-    {'g', kIdGif, "*.gif", ".gif"},
-    {'b', kIdBmp, "*.bmp", ".bmp"},
-    {'o', kIdOs2Bmp, "*.bmp", ".bmp"},
+constexpr std::array<FormatButton, 5> kFormatButtons = {{
+    {PictureFormat::Jpeg, kIdJpeg},
+    {PictureFormat::Targa, kIdTarga},
+    {PictureFormat::Gif, kIdGif},
+    {PictureFormat::WindowsBmp, kIdBmp},
+    {PictureFormat::Os2Bmp, kIdOs2Bmp},
 }};
-
-const FormatRow* format_row(char code) {
-  for (const FormatRow& row : kFormats) {
-    if (row.code == code) return &row;
-  }
-  return nullptr;
-}
 
 bool has_wildcard(const std::string& text) {
   return text.find_first_of("*?") != std::string::npos;
@@ -72,33 +73,19 @@ BOOL open_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
   }
   const int id = static_cast<int>(wParam);
-  const WORD notification = high_word(lParam);
-  bool chosen = id == IDOK || id == kIdPreview;
-  switch (id) {
-    case kIdList:
-      if (notification == LBN_SELCHANGE) take_list_selection(hDlg, state);
-      chosen = notification == LBN_DBLCLK;
-      break;
-    case kIdJpeg:
-    case kIdTarga:
-    case kIdGif:
-      FileFormat = id == kIdJpeg ? 'j' : id == kIdTarga ? 't' : 'g';
-      SetFmtButtons(hDlg, state, FileFormat, false);
-      UpdateListBox(hDlg, state);
-      return 1;
-    case IDCANCEL:
-      EndDialog(hDlg, 0);
-      return 1;
-    default:
-      break;
+  if (take_format_button(hDlg, state, id, FileFormat, false)) return 1;
+  if (id == IDCANCEL) {
+    EndDialog(hDlg, 0);
+    return 1;
   }
+  const bool chosen = id == kIdList ? take_list_notification(hDlg, state, high_word(lParam))
+                                    : id == IDOK || id == kIdPreview;
   if (!chosen) return 1;
   if (id == kIdPreview) state.Preview = 1;
   if (take_typed_name(hDlg, state) != TypedName::Named) return 1;
   const HFILE file = _lopen(state.FileName.c_str(), OF_READ);
   if (file == HFILE_ERROR) {
-    const std::string text = "Cannot open " + state.FileName + "!";
-    MessageBox(hDlg, text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+    MessageBox(hDlg, cannot_open_text(state.FileName).c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
     return 1;
   }
   _lclose(file);
@@ -148,24 +135,49 @@ void UpdateListBox(HWND hDlg, FileDialogState& state) {
 }
 
 void SetFmtButtons(HWND hDlg, FileDialogState& state, char FileFormat, bool SaveDlg) {
-  const FormatRow* row = format_row(FileFormat);
-  if (row == nullptr) return;
-  if (FileFormat == 'j' || FileFormat == 't' || FileFormat == 'g') {
-    if (SaveDlg) {
-      set_check(hDlg, kIdBmp, false);
-      set_check(hDlg, kIdOs2Bmp, false);
-    } else {
-      EnableWindow(GetDlgItem(hDlg, kIdPreview), FileFormat == 'j' ? 1 : 0);
-    }
-  } else {
-    set_check(hDlg, kIdBmp, FileFormat == 'b');
-    set_check(hDlg, kIdOs2Bmp, FileFormat == 'o');
+  const auto format = format_of_letter(FileFormat);
+  if (!format) return;
+  // The Open dialog holds buttons only for the formats it opens.
+  const bool open_buttons_only = !SaveDlg && can_open(*format);
+  if (open_buttons_only) {
+    EnableWindow(GetDlgItem(hDlg, kIdPreview), *format == PictureFormat::Jpeg ? 1 : 0);
   }
-  set_check(hDlg, kIdJpeg, FileFormat == 'j');
-  set_check(hDlg, kIdTarga, FileFormat == 't');
-  set_check(hDlg, kIdGif, FileFormat == 'g');
-  state.DefSpec = row->pattern;
-  state.DefExt = row->extension;
+  for (const FormatButton& button : kFormatButtons) {
+    if (open_buttons_only && !can_open(button.format)) continue;
+    set_check(hDlg, button.id, button.format == *format);
+  }
+  state.DefSpec = dialog_pattern(*format);
+  state.DefExt = default_extension(*format);
+}
+
+bool take_format_button(HWND hDlg, FileDialogState& state, int id, char& FileFormat, bool SaveDlg) {
+  const auto format = format_of_button(id);
+  if (!format) return false;
+  FileFormat = letter_of(*format);
+  SetFmtButtons(hDlg, state, FileFormat, SaveDlg);
+  UpdateListBox(hDlg, state);
+  return true;
+}
+
+bool take_list_notification(HWND hDlg, FileDialogState& state, WORD notification) {
+  if (notification == LBN_SELCHANGE) take_list_selection(hDlg, state);
+  return notification == LBN_DBLCLK;
+}
+
+std::optional<PictureFormat> format_of_button(int id) {
+  for (const FormatButton& button : kFormatButtons) {
+    if (button.id == id) return button.format;
+  }
+  return std::nullopt;
+}
+
+ControlTemplate format_button(PictureFormat format, int x, int y, int width, int height,
+                              DWORD style) {
+  int id = 0;
+  for (const FormatButton& button : kFormatButtons) {
+    if (button.format == format) id = button.id;
+  }
+  return {id, ControlKind::Button, format_info(format).button.data(), x, y, width, height, style};
 }
 
 std::string dialog_text(HWND hDlg, int id) {
@@ -199,7 +211,7 @@ TypedName take_typed_name(HWND hDlg, FileDialogState& state) {
     return TypedName::Relisted;
   }
   if (state.OpenName.empty()) {
-    MessageBox(hDlg, "No filename specified.", nullptr, MB_OK | MB_ICONSTOP);
+    MessageBox(hDlg, kNoFileName, nullptr, MB_OK | MB_ICONSTOP);
     return TypedName::Empty;
   }
   AddExt(state.OpenName, state.DefExt, false);
@@ -207,27 +219,39 @@ TypedName take_typed_name(HWND hDlg, FileDialogState& state) {
   return TypedName::Named;
 }
 
+void add_name_and_list(DialogTemplate& dialog, const char* name_label, int top) {
+  dialog.controls.insert(
+      dialog.controls.end(),
+      {
+          {kIdNameLabel, ControlKind::Static, name_label, 4, top, 60, 10, SS_LEFT},
+          {kIdName, ControlKind::Edit, "", 4, top + 10, 69, 12,
+           WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP},
+          {kIdFilesIn, ControlKind::Static, "Files &in", 4, top + 24, 25, 10, SS_LEFT},
+          {kIdDirectory, ControlKind::Static, "", 30, top + 24, 68, 10, SS_LEFT},
+          {kIdList, ControlKind::ListBox, "", 4, top + 36, 70, 56,
+           WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | WS_TABSTOP},
+      });
+}
+
 DialogTemplate open_dialog_template() {
   constexpr DWORD kTab = WS_TABSTOP;
   DialogTemplate dialog{
       "Open", "Picvane", 10, 10, 149, 112, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
   dialog.controls = {
-      {kIdTitle, ControlKind::Static, "Select a File to Open", 0, 5, 149, 10, SS_CENTER},
-      {kIdNameLabel, ControlKind::Static, "Open File &Name:", 4, 14, 60, 10, SS_LEFT},
-      {kIdName, ControlKind::Edit, "", 4, 24, 69, 12, WS_BORDER | ES_AUTOHSCROLL | kTab},
-      {kIdFilesIn, ControlKind::Static, "Files &in", 4, 38, 25, 10, SS_LEFT},
-      {kIdDirectory, ControlKind::Static, "", 30, 38, 68, 10, SS_LEFT},
-      {kIdList, ControlKind::ListBox, "", 4, 50, 70, 56,
-       WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | kTab},
-      {kIdFormatGroup, ControlKind::Button, "&File Format", 79, 64, 66, 42, BS_GROUPBOX},
-      {kIdGif, ControlKind::Button, "GIF", 119, 76, 22, 12, BS_RADIOBUTTON | WS_GROUP | kTab},
-      {kIdTarga, ControlKind::Button, "TARGA", 83, 89, 34, 12, BS_RADIOBUTTON},
-      {kIdJpeg, ControlKind::Button, "JPEG", 83, 76, 29, 13, BS_RADIOBUTTON},
-      {kIdPreview, ControlKind::Button, "Preview", 103, 19, 40, 12,
-       BS_PUSHBUTTON | WS_GROUP | kTab},
-      {IDOK, ControlKind::Button, "Display", 103, 34, 40, 12, BS_DEFPUSHBUTTON | kTab},
-      {IDCANCEL, ControlKind::Button, "Cancel", 103, 49, 40, 12, BS_PUSHBUTTON | kTab},
-  };
+      {kIdTitle, ControlKind::Static, "Select a File to Open", 0, 5, 149, 10, SS_CENTER}};
+  add_name_and_list(dialog, "Open File &Name:", 14);
+  dialog.controls.insert(
+      dialog.controls.end(),
+      {
+          {kIdFormatGroup, ControlKind::Button, "&File Format", 79, 64, 66, 42, BS_GROUPBOX},
+          format_button(PictureFormat::Gif, 119, 76, 22, 12, BS_RADIOBUTTON | WS_GROUP | kTab),
+          format_button(PictureFormat::Targa, 83, 89, 34, 12, BS_RADIOBUTTON),
+          format_button(PictureFormat::Jpeg, 83, 76, 29, 13, BS_RADIOBUTTON),
+          {kIdPreview, ControlKind::Button, "Preview", 103, 19, 40, 12,
+           BS_PUSHBUTTON | WS_GROUP | kTab},
+          {IDOK, ControlKind::Button, "Display", 103, 34, 40, 12, BS_DEFPUSHBUTTON | kTab},
+          {IDCANCEL, ControlKind::Button, "Cancel", 103, 49, 40, 12, BS_PUSHBUTTON | kTab},
+      });
   return dialog;
 }
 

@@ -4,8 +4,10 @@
 // the small name helpers, and the Open dialog itself.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "core/picture_format.h"
 #include "platform/resources.h"
 #include "platform/win_types.h"
 
@@ -52,6 +54,23 @@ void UpdateListBox(win::HWND hDlg, FileDialogState& state);
 // letter outside the table changes nothing.
 void SetFmtButtons(win::HWND hDlg, FileDialogState& state, char FileFormat, bool SaveDlg);
 
+// The format of a format button; none for another control.
+std::optional<PictureFormat> format_of_button(int id);
+// A format's radio button (or push button, as `style` says), with its id and
+// text from the tables, at x, y in dialog units.
+win::ControlTemplate format_button(PictureFormat format, int x, int y, int width, int height,
+                                   win::DWORD style);
+// "Cannot open NAME!": a chosen or named file that cannot be read.
+std::string cannot_open_text(const std::string& file_name);
+
+// A click on a format button: FileFormat becomes its format, and the
+// buttons, the pattern and the listing follow. False for another control.
+bool take_format_button(win::HWND hDlg, FileDialogState& state, int id, char& FileFormat,
+                        bool SaveDlg);
+// A notification of the list box: a changed selection goes into the name
+// field; true for a double click, which chooses the entry.
+bool take_list_notification(win::HWND hDlg, FileDialogState& state, win::WORD notification);
+
 // The list box's selection changed: its entry (a directory with the
 // pattern) goes into the name field, all selected.
 void take_list_selection(win::HWND hDlg, FileDialogState& state);
@@ -65,6 +84,10 @@ enum class TypedName { Relisted, Empty, Named };
 // becomes DefPath), an empty field is told, otherwise the default
 // extension is added and the name copied into FileName.
 TypedName take_typed_name(win::HWND hDlg, FileDialogState& state);
+
+// The name field with its label, the directory and the list box, from `top`
+// down: the part the Open and Save dialogs share.
+void add_name_and_list(win::DialogTemplate& dialog, const char* name_label, int top);
 
 // The "Open" dialog. Ends with 0 when cancelled, non-zero when a readable
 // file was chosen: FileName, FileFormat and Preview tell which and how.

@@ -15,6 +15,10 @@ using namespace pv::win;
 
 namespace {
 
+constexpr const char* kQualityOutOfRange = "The quality factor must be between 0 and 100.";
+constexpr const char* kQualityCaption = "Picvane";
+constexpr const char* kInvalidDirectory = "Invalid directory!";
+
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 constexpr int kQualityChars = 3;
 
@@ -68,8 +72,7 @@ BOOL jpeg_options_procedure(HWND hDlg, UINT message, WPARAM wParam, Options& opt
       GetDlgItemText(hDlg, kIdQuality, text, sizeof text);
       const int quality = parse_quality(text);
       if (quality < 0 || quality > 100) {
-        MessageBox(hDlg, "The quality factor must be between 0 and 100.", "Picvane",
-                   MB_OK | MB_ICONINFORMATION);
+        MessageBox(hDlg, kQualityOutOfRange, kQualityCaption, MB_OK | MB_ICONINFORMATION);
         return 1;
       }
       options.Quality = static_cast<int16_t>(quality);
@@ -113,7 +116,7 @@ BOOL memory_options_procedure(HWND hDlg, UINT message, WPARAM wParam, Options& o
       std::error_code error;
       const std::filesystem::path remembered = std::filesystem::current_path(error);
       if (error || options.TempPath.empty() || ::chdir(options.TempPath.c_str()) != 0) {
-        MessageBox(hDlg, "Invalid directory!", nullptr, MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(hDlg, kInvalidDirectory, nullptr, MB_OK | MB_ICONEXCLAMATION);
         return 1;
       }
       // A relative directory is stored as the full name of the one entered.

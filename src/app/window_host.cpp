@@ -29,17 +29,17 @@ void WindowHost::poll(ClickRule rule) {
   if (PeekMessage(&msg, main_window_, 0, 0, PM_REMOVE) == 0) return;
   switch (msg.message) {
     case WM_MOUSEMOVE:
-      hCursor = SetCursor(LoadCursor(HINSTANCE{}, IDC_WAIT));
-      if (HourGlass == 0) {
+      before_hourglass_ = SetCursor(LoadCursor(HINSTANCE{}, IDC_WAIT));
+      if (hourglass_ == 0) {
         ShowCursor(1);
-        HourGlass = 1;
+        hourglass_ = 1;
       }
       break;
     case WM_NCMOUSEMOVE:
-      if (HourGlass != 0) {
+      if (hourglass_ != 0) {
         ShowCursor(0);
-        SetCursor(hCursor);
-        HourGlass = 0;
+        SetCursor(before_hourglass_);
+        hourglass_ = 0;
       }
       break;
     case WM_LBUTTONDOWN:
@@ -56,10 +56,10 @@ void WindowHost::poll(ClickRule rule) {
 }
 
 void WindowHost::end_of_run() {
-  if (HourGlass == 0) return;
+  if (hourglass_ == 0) return;
   ShowCursor(0);
-  SetCursor(hCursor);
-  HourGlass = 0;
+  SetCursor(before_hourglass_);
+  hourglass_ = 0;
 }
 
 void WindowHost::message_box(const std::string& text, const std::string& caption, BoxIcon icon) {

@@ -28,14 +28,14 @@ class WindowHost final : public Host {
   void message_box(const std::string& text, const std::string& caption, BoxIcon icon) override;
   void busy(bool on) override;
 
-  bool hourglass_up() const { return HourGlass != 0; }
+  bool hourglass_up() const { return hourglass_ != 0; }
 
  private:
   win::HWND main_window_;
   std::function<std::string()> file_name_;
   std::function<void()> stop_click_;
-  int16_t HourGlass = 0;
-  win::HCURSOR hCursor;  // the cursor the hourglass replaced
+  int16_t hourglass_ = 0;
+  win::HCURSOR before_hourglass_;  // the cursor the hourglass replaced
   int busy_depth_ = 0;
   win::HCURSOR before_busy_;
 };

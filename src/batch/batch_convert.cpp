@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 
 #include "batch/name_list.h"
 #include "core/file_ptr.h"
 #include "core/host.h"
 #include "core/options.h"
+#include "core/picture_format.h"
 #include "formats/gif/gif_reader.h"
 #include "formats/targa/targa_reader.h"
 #include "io/output_file.h"
@@ -44,29 +44,11 @@ bool is_same_file(FILE* source, const std::string& target) {
          from.st_dev == to.st_dev && from.st_ino == to.st_ino;
 }
 
-// The last four characters in upper case, as the reader is chosen by them.
-std::string upper_suffix(const std::string& fname) {
-  std::string suffix = fname.size() >= 4 ? fname.substr(fname.size() - 4) : fname;
-  for (char& c : suffix)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return suffix;
-}
-
-using ReaderSelector = void (*)(compress_info_ptr cinfo);
-
-// The reader of a source, chosen by the last four characters of its name;
-// null for a name the batch does not convert.
-ReaderSelector reader_of(const std::string& fname) {
-  const std::string suffix = upper_suffix(fname);
-  if (suffix == ".TGA") return jselrtarga;
-  if (suffix == ".GIF") return [](compress_info_ptr cinfo) { jselrgif(cinfo); };
-  return nullptr;
-}
-
 }  // namespace
 
 bool is_convertible(const std::string& fname) {
-  return reader_of(fname) != nullptr;
+  const auto format = format_of_extension(fname);
+  return format && batch_converts(*format);
 }
 
 std::string jpeg_name_of(const std::string& fname) {
@@ -74,7 +56,7 @@ std::string jpeg_name_of(const std::string& fname) {
   return fname.substr(0, keep) + "jpg";
 }
 
-void progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
+void batch_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
   Host& h = host();
   h.set_caption(progress_caption("Compressing " + batch().current_file, cinfo->completed_passes,
                                  cinfo->total_passes, loopcounter, looplimit));
@@ -86,11 +68,14 @@ void compress_one(const std::string& fname) {
   compress_info_ptr cinfo = &run.cinfo;
   cinfo->methods->c_ui_method_selection = c_ui_method_selection;
   j_c_defaults(cinfo);
-  cinfo->methods->progress_monitor = progress_monitor;
+  cinfo->methods->progress_monitor = batch_progress_monitor;
 
-  const ReaderSelector select_reader = reader_of(fname);
-  if (select_reader == nullptr) return;
-  select_reader(cinfo);
+  if (!is_convertible(fname)) return;
+  if (format_of_extension(fname) == PictureFormat::Targa) {
+    jselrtarga(cinfo);
+  } else {
+    jselrgif(cinfo);
+  }
   const std::string target = jpeg_name_of(fname);
 
   FilePtr source = open_for_reading(fname.c_str());

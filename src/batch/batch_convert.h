@@ -14,9 +14,13 @@ namespace pv {
 // finish and drops the rest. A fatal error ends the batch with FatalError.
 void compress_files();
 
+// A name whose extension is of a format batch conversion takes: ".gif" or
+// ".tga", in any case.
+bool is_convertible(const std::string& fname);
+
 // Converts one file to the JPEG `jpeg_name_of(fname)`, with the Quality and
-// Optim options. A name that does not end in ".gif" or ".tga" (in any case)
-// is skipped silently. Errors end the run with FatalError.
+// Optim options. A name that is not convertible is skipped silently. Errors end the run with
+// FatalError.
 void compress_one(const std::string& fname);
 
 // Whether compress_one converts `fname`: it ends in ".gif" or ".tga", in
@@ -28,6 +32,6 @@ std::string jpeg_name_of(const std::string& fname);
 
 // The batch's progress hook: "Picvane - Compressing NAME: ..." in the
 // caption, and a click stops the batch.
-void progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit);
+void batch_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit);
 
 }  // namespace pv

@@ -1,9 +1,8 @@
 #include "batch/slide_show.h"
 
-#include <cctype>
-
 #include "batch/name_list.h"
 #include "core/options.h"
+#include "core/picture_format.h"
 
 namespace pv {
 
@@ -19,19 +18,14 @@ void sshow_end() {
     pop_name();
 }
 
-char format_of_name(const std::string& name) {
-  if (name.size() < 3) return 0;
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(name[name.size() - 3])));
-}
-
 std::optional<Slide> next_slide() {
   std::string name = sshow_getone();
   if (name.empty()) {
     batch().SlideShow = 0;
     return std::nullopt;
   }
-  const char format = format_of_name(name);
-  return Slide{std::move(name), format};
+  const auto format = format_of_extension(name);
+  return Slide{std::move(name), format ? letter_of(*format) : '\0'};
 }
 
 void begin_batch_conversion() {

@@ -22,13 +22,9 @@ std::string sshow_getone();
 // Pops and frees every entry of the list.
 void sshow_end();
 
-// The format letter of a name in the list: the first letter of its
-// three-letter extension, in lower case ('j', 'g' or 't').
-char format_of_name(const std::string& name);
-
 struct Slide {
   std::string name;
-  char format;
+  char format;  // the letter of its extension's format; 0 for none
 };
 
 // Steps 2 to 4 of a tick: the next slide, or none once the list is empty,

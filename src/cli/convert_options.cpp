@@ -1,6 +1,5 @@
 #include "cli/convert_options.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 
 #include "cli/worker_pool.h"
 #include "core/options.h"
+#include "core/picture_format.h"
 
 namespace pv::cli {
 
@@ -60,8 +60,14 @@ namespace {
 constexpr std::string_view kBatch = "--batch";
 constexpr std::string_view kOnlyFiles = "--";
 
-bool is_letter_of(char c, std::string_view letters) {
-  return letters.find(c) != std::string_view::npos;
+bool opens(char letter) {
+  const auto format = format_of_letter(letter);
+  return format && can_open(*format);
+}
+
+bool saves(char letter) {
+  const auto format = format_of_letter(letter);
+  return format && can_save(*format);
 }
 
 // The arguments in turn; an option takes its value from the next one.
@@ -127,10 +133,10 @@ Outcome convert_option(std::string_view arg, Arguments& args, ConvertOptions& o)
     }
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(v[0])));
     if (arg == "-i") {
-      if (!is_letter_of(letter, "jgt")) return "unknown input format: " + std::string(v);
+      if (!opens(letter)) return "unknown input format: " + std::string(v);
       o.input_format = letter;
     } else {
-      if (!is_letter_of(letter, "jgtbo")) return "unknown output format: " + std::string(v);
+      if (!saves(letter)) return "unknown output format: " + std::string(v);
       o.output_format = letter;
     }
   } else if (arg == "--display-colors") {
@@ -210,17 +216,8 @@ std::string finish_convert(std::vector<std::string>& positional, ConvertOptions&
 }  // namespace
 
 char format_of_extension(const std::string& path) {
-  const auto dot = path.find_last_of('.');
-  const auto slash = path.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return 0;
-  std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext == "jpg" || ext == "jpeg" || ext == "jpe" || ext == "jfif") return 'j';
-  if (ext == "gif") return 'g';
-  if (ext == "tga") return 't';
-  if (ext == "bmp") return 'b';
-  return 0;
+  const auto format = pv::format_of_extension(path);
+  return format ? letter_of(*format) : 0;
 }
 
 ParseResult parse_command_line(int argc, const char* const* argv) {

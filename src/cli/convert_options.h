@@ -64,7 +64,7 @@ ParseResult parse_command_line(int argc, const char* const* argv);
 // Puts the coding options into the program's options.
 void apply_coding_options(const CodingOptions& coding);
 
-// 'j', 'g', 't', 'b' by extension, case-insensitive; 0 when unknown.
+// The letter of the format of the path's extension; 0 when unknown.
 char format_of_extension(const std::string& path);
 
 extern const char* const kUsage;

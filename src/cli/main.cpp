@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   if (batch) return pv::cli::run_batch(command.coding, command.batch);
   const pv::cli::ConvertOptions& o = command.convert;
   const auto input_format = pv::format_of_letter(o.input_format);
-  if (!input_format || !pv::can_load(*input_format)) {
+  if (!input_format || !pv::can_open(*input_format)) {
     return usage_error(std::string("this build cannot read format ") + o.input_format);
   }
   const auto output_format = pv::format_of_letter(o.output_format);

@@ -11,22 +11,14 @@
 
 namespace pv {
 
-bool can_load(PictureFormat format) {
-  return format == PictureFormat::Jpeg || format == PictureFormat::Gif ||
-         format == PictureFormat::Targa;
-}
-
 void load_picture(PictureFormat format, const std::string& file_name, bool preview,
                   PaletteFactory create_palette) {
-  if (!can_load(format)) return;
-  FreeAllocated(current_picture());
-  if (format == PictureFormat::Gif) {
-    open_gif(file_name);
-  } else if (format == PictureFormat::Targa) {
-    view_save(file_name.c_str(), PictureFormat::Targa, 0, 1, options().Dithering);
-  } else {
-    open_jpeg(file_name, preview);
+  if (format != PictureFormat::Targa) {
+    open_picture(format, file_name, preview, create_palette);
+    return;
   }
+  FreeAllocated(current_picture());
+  view_save(file_name.c_str(), PictureFormat::Targa, 0, 1, options().Dithering);
   complete_loaded_picture(create_palette);
 }
 

@@ -10,9 +10,7 @@
 
 namespace pv {
 
-// Releases the current picture, loads `file_name` in `format` (JPEG, GIF or
-// Targa) and completes it: palette and index header for an 8-bit picture, pixel block
-// unlocked, image_loaded set. `preview` is the Open dialog's Preview.
+// As open_picture, Targa too.
 void load_picture(PictureFormat format, const std::string& file_name, bool preview,
                   PaletteFactory create_palette);
 
@@ -21,8 +19,5 @@ void load_picture(PictureFormat format, const std::string& file_name, bool previ
 // files are written again by name. False when a BMP could not be written
 // completely (the user has been told); other failures end the run.
 bool save_picture(PictureFormat format, int handle, const std::string& file_name);
-
-// The formats a picture can be opened from; it can be saved in any.
-bool can_load(PictureFormat format);
 
 }  // namespace pv

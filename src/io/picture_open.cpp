@@ -35,6 +35,18 @@ void open_jpeg(const std::string& file_name, bool preview) {
   }
 }
 
+void open_picture(PictureFormat format, const std::string& file_name, bool preview,
+                  PaletteFactory create_palette) {
+  if (format != PictureFormat::Jpeg && format != PictureFormat::Gif) return;
+  FreeAllocated(current_picture());
+  if (format == PictureFormat::Gif) {
+    open_gif(file_name);
+  } else {
+    open_jpeg(file_name, preview);
+  }
+  complete_loaded_picture(create_palette);
+}
+
 void complete_loaded_picture(PaletteFactory create_palette) {
   Picture& picture = current_picture();
   if (picture.is_8bit()) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/picture_format.h"
 #include "picture/picture.h"
 
 namespace pv {
@@ -20,6 +21,12 @@ void open_gif(const std::string& file_name);
 // Decodes a JPEG into the current picture: a Preview decodes one pass
 // without dithering, otherwise with the quantization options.
 void open_jpeg(const std::string& file_name, bool preview);
+
+// Releases the current picture, loads `file_name` in `format` (JPEG or GIF;
+// any other does nothing) and completes it. `preview` is the Open dialog's
+// Preview.
+void open_picture(PictureFormat format, const std::string& file_name, bool preview,
+                  PaletteFactory create_palette);
 
 // Palette and index header for an 8-bit picture, pixel block unlocked,
 // image_loaded set.

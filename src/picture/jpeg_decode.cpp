@@ -79,7 +79,7 @@ void make_DIB(const char* szFileName, int16_t TwoPassQuant, int16_t Dithering) {
   FilePtr input = open_for_reading(szFileName);
   if (!input) raise_error(cinfo->emethods, kCouldNotOpen);
   cinfo->input_file = input.get();
-  cinfo->methods->progress_monitor = progress_monitor;
+  cinfo->methods->progress_monitor = decode_progress_monitor;
   decode(cinfo, input.get());
   input.reset();
   host().end_of_run();

@@ -36,13 +36,9 @@ void preload_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int3
                   ClickRule::StopsSlideShowAndBatch);
 }
 
-void progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
+void decode_progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
   report_progress(cinfo->completed_passes, cinfo->total_passes, loopcounter, looplimit,
                   ClickRule::StopsSlideShowAndBatch);
-}
-
-void win_progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
-  progress_monitor(cinfo, loopcounter, looplimit);
 }
 
 }  // namespace pv

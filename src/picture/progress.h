@@ -14,10 +14,9 @@ namespace pv {
 std::string progress_caption(const std::string& file_name, int completed_passes, int total_passes,
                              int32_t loopcounter, int32_t looplimit);
 
-// The decoding monitor: rewrites the caption and handles at most one message.
-void progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit);
-// The same operation under the name other engines install.
-void win_progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit);
+// The monitor of every decode: rewrites the caption and handles at most one
+// message; a click stops the slide show and batch conversion.
+void decode_progress_monitor(decompress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit);
 
 // The reader side's monitor of a coupling run. A reader that preloads (a
 // bottom-up Targa, an interlaced GIF) reads the whole file inside the first

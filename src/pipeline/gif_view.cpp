@@ -51,7 +51,7 @@ void view_gif(const char* filename) {
   if (!input) raise_error(run.cinfo.emethods, kCouldNotOpen);
   run.cinfo.input_file = input.get();
   run.cinfo.methods->progress_monitor = preload_progress_monitor;
-  run.dinfo.methods->progress_monitor = win_progress_monitor;
+  run.dinfo.methods->progress_monitor = decode_progress_monitor;
   run.dinfo.total_passes = 0;
   run.dinfo.completed_passes = 0;
   jselrgif(&run.cinfo, GifRows::Indexes);

@@ -21,7 +21,7 @@ constexpr const char* kCouldNotOpen = "Could not open file";
 constexpr const char* kWriteError = "Output file write error --- out of disk space?";
 
 // A click does not stop a JPEG save.
-void progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
+void save_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {
   report_progress(cinfo->completed_passes, cinfo->total_passes, loopcounter, looplimit,
                   ClickRule::StopsNothing);
 }
@@ -68,7 +68,7 @@ void save2jpg(int hFile2, int16_t Optim, int16_t Quality) {
     raise_error(cinfo->emethods, kCouldNotOpen);
   }
   cinfo->output_file = stream.get();
-  cinfo->methods->progress_monitor = progress_monitor;
+  cinfo->methods->progress_monitor = save_progress_monitor;
   jselrdib(cinfo);
   jpeg_compress(cinfo, stream.get(), Quality, Optim != 0);
   if (!close_stream(stream.release())) raise_error(cinfo->emethods, kWriteError);

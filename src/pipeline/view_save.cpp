@@ -123,7 +123,7 @@ void view_save(const char* filename, PictureFormat filetype, int16_t savemode, i
   jsel1quantize(dinfo);
   dinfo->quantize_colors = 1;
   dinfo->desired_number_of_colors = 256;
-  dinfo->methods->progress_monitor = win_progress_monitor;
+  dinfo->methods->progress_monitor = decode_progress_monitor;
 
   FilePtr file;
   if (savemode != 0) {

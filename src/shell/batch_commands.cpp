@@ -16,7 +16,7 @@ using namespace pv::win;
 
 void MainWindow::batch_conversion_command() {
   begin_batch_conversion();
-  run_batch_dialog(state_.hInst, state_.hMainWnd, dialogs_);
+  run_batch_dialog(state().instance, hwnd(), dialogs());
   // Cancel leaves the list empty: the caption is only kept and put back.
   BusyCursor busy;
   guarded_run([] { compress_files(); });
@@ -24,23 +24,23 @@ void MainWindow::batch_conversion_command() {
 
 void MainWindow::slide_show_command() {
   begin_slide_show();
-  run_batch_dialog(state_.hInst, state_.hMainWnd, dialogs_);
+  run_batch_dialog(state().instance, hwnd(), dialogs());
   // Also after Cancel: the first tick then finds the list empty and ends the show.
-  SetTimer(state_.hMainWnd, kSlideShowTimer, kFirstSlideDelay);
+  SetTimer(hwnd(), kSlideShowTimer, kFirstSlideDelay);
 }
 
-void MainWindow::on_timer() {
-  KillTimer(state_.hMainWnd, kSlideShowTimer);
+void MainWindow::slide_show_tick() {
+  KillTimer(hwnd(), kSlideShowTimer);
   const std::optional<Slide> slide = next_slide();
   if (!slide) return;
-  dialogs_.FileName = slide->name;
+  dialogs().FileName = slide->name;
   options().FileFormat = slide->format;
   if (batch().SlideShow == 0) return;
   guarded_run([this] { perform_load(); });
-  state_.readname = dialogs_.FileName;
+  state().readname = dialogs().FileName;
   // A click during the load has ended the show.
-  if (batch().SlideShow != 0 && !fatal_) {
-    SetTimer(state_.hMainWnd, kSlideShowTimer, kNextSlideDelay);
+  if (batch().SlideShow != 0 && !fatal_error_shown()) {
+    SetTimer(hwnd(), kSlideShowTimer, kNextSlideDelay);
   }
 }
 

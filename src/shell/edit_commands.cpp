@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/menu.h"
 #include "app/view.h"
 #include "core/options.h"
 #include "edit/rotate.h"
@@ -10,11 +11,11 @@
 #include "shell/color_dialog.h"
 #include "shell/main_window.h"
 #include "shell/resize_dialog.h"
-#include "shell/resources.h"
 
 namespace pv::shell {
 
 using namespace pv::win;
+using namespace pv::app;
 
 namespace {
 
@@ -39,9 +40,9 @@ void flip(MainWindow& window, FlipDirection direction) {
 }
 
 void color_command(MainWindow& window, int16_t HSV_selected, ColorDialogMemory& memory) {
-  window.state().HSV_selected = HSV_selected;
+  window.hsv_selected() = HSV_selected;
   if (!picture_held()) return;
-  run_color_dialog(window.state().hInst, window.hwnd(), HSV_selected, memory);
+  run_color_dialog(window.state().instance, window.hwnd(), HSV_selected, memory);
 }
 
 }  // namespace
@@ -55,7 +56,7 @@ void plug_edit_commands(MainWindow& window) {
   window.plug_command(kFlipVertical, [&window] { flip(window, FlipDirection::TopBottom); });
   window.plug_command(kResize, [&window] {
     if (!picture_held()) return;
-    if (run_resize_dialog(window.state().hInst, window.hwnd()) != 0) refit(window, 1);
+    if (run_resize_dialog(window.state().instance, window.hwnd()) != 0) refit(window, 1);
   });
   auto memory = std::make_shared<ColorDialogMemory>();
   window.plug_command(kHsvAdjustment, [&window, memory] { color_command(window, 1, *memory); });

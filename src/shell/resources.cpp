@@ -1,8 +1,7 @@
 #include "shell/resources.h"
 
 #include "app/file_dialogs.h"
-#include "app/option_dialogs.h"
-#include "app/window_commands.h"
+#include "app/menu.h"
 #include "platform/win_constants.h"
 #include "shell/batch_dialog.h"
 #include "shell/color_dialog.h"
@@ -11,16 +10,9 @@
 namespace pv::shell {
 
 using namespace pv::win;
+using namespace pv::app;
 
 namespace {
-
-MenuItemTemplate item(const char* text, UINT id, UINT flags = 0) {
-  return MenuItemTemplate{text, id, flags, {}};
-}
-
-MenuItemTemplate separator() {
-  return MenuItemTemplate{"", 0, MF_SEPARATOR, {}};
-}
 
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
@@ -60,32 +52,25 @@ DialogTemplate save_dialog_template() {
   using namespace pv::app;
   constexpr DWORD kTab = WS_TABSTOP;
   DialogTemplate dialog{"Save", "Picvane", 10, 10, 149, 106, kDialogStyle, {}};
-  dialog.controls = {
-      {kIdNameLabel, ControlKind::Static, "Save File &Name:", 4, 6, 60, 10, SS_LEFT},
-      {kIdName, ControlKind::Edit, "", 4, 16, 69, 12, WS_BORDER | ES_AUTOHSCROLL | kTab},
-      {kIdFilesIn, ControlKind::Static, "Files &in", 4, 30, 25, 10, SS_LEFT},
-      {kIdDirectory, ControlKind::Static, "", 30, 30, 68, 10, SS_LEFT},
-      {kIdList, ControlKind::ListBox, "", 4, 42, 70, 56,
-       WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | kTab},
-      {kIdFormatGroup, ControlKind::Button, "&File Format", 79, 45, 66, 53, BS_GROUPBOX},
-      {kIdGif, ControlKind::Button, "GIF", 119, 57, 22, 12, BS_RADIOBUTTON | WS_GROUP | kTab},
-      {kIdTarga, ControlKind::Button, "TARGA", 83, 70, 34, 12, BS_RADIOBUTTON},
-      {kIdBmp, ControlKind::Button, "BMP", 119, 70, 25, 12, BS_RADIOBUTTON},
-      {kIdJpeg, ControlKind::Button, "JPEG", 83, 57, 29, 13, BS_RADIOBUTTON},
-      {IDOK, ControlKind::Button, "Save", 103, 11, 40, 12, BS_DEFPUSHBUTTON | WS_GROUP | kTab},
-      {IDCANCEL, ControlKind::Button, "Cancel", 103, 26, 40, 12, BS_PUSHBUTTON | kTab},
-      {kIdOs2Bmp, ControlKind::Button, "OS/2 BMP", 83, 82, 59, 12, BS_RADIOBUTTON},
-  };
+  add_name_and_list(dialog, "Save File &Name:", 6);
+  dialog.controls.insert(
+      dialog.controls.end(),
+      {
+          {kIdFormatGroup, ControlKind::Button, "&File Format", 79, 45, 66, 53, BS_GROUPBOX},
+          format_button(PictureFormat::Gif, 119, 57, 22, 12, BS_RADIOBUTTON | WS_GROUP | kTab),
+          format_button(PictureFormat::Targa, 83, 70, 34, 12, BS_RADIOBUTTON),
+          format_button(PictureFormat::WindowsBmp, 119, 70, 25, 12, BS_RADIOBUTTON),
+          format_button(PictureFormat::Jpeg, 83, 57, 29, 13, BS_RADIOBUTTON),
+          {IDOK, ControlKind::Button, "Save", 103, 11, 40, 12, BS_DEFPUSHBUTTON | WS_GROUP | kTab},
+          {IDCANCEL, ControlKind::Button, "Cancel", 103, 26, 40, 12, BS_PUSHBUTTON | kTab},
+          format_button(PictureFormat::Os2Bmp, 83, 82, 59, 12, BS_RADIOBUTTON),
+      });
   return dialog;
 }
 
-void add_resources(ResourceTable& resources) {
-  resources.add_menu(picvane_menu());
+void add_dialogs(ResourceTable& resources) {
   resources.add_dialog(app::open_dialog_template());
   resources.add_dialog(save_dialog_template());
-  resources.add_dialog(app::about_dialog_template("Picvane v1.1", "Picture viewer and converter"));
-  resources.add_dialog(app::jpeg_options_template());
-  resources.add_dialog(app::memory_options_template());
   resources.add_dialog(color_dialog_template());
   resources.add_dialog(resize_dialog_template());
   resources.add_dialog(batch_dialog_template());

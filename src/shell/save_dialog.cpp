@@ -9,19 +9,14 @@ using namespace pv::app;
 
 namespace {
 
-char format_of_button(int id) {
-  switch (id) {
-    case kIdJpeg:
-      return 'j';
-    case kIdTarga:
-      return 't';
-    case kIdGif:
-      return 'g';
-    case kIdBmp:
-      return 'b';
-    default:
-      return 'o';
-  }
+constexpr const char* kFileExistsCaption = "File Exists";
+
+std::string replace_question(const std::string& file_name) {
+  return "Replace " + file_name + "?";
+}
+
+std::string cannot_create_text(const std::string& file_name) {
+  return "Cannot create " + file_name + "!";
 }
 
 // Asks before replacing a file; creates it. Returns the handle, 0 when the
@@ -30,16 +25,14 @@ HFILE create_chosen_file(HWND hDlg, const std::string& FileName) {
   const HFILE existing = _lopen(FileName.c_str(), OF_READ);
   if (existing != HFILE_ERROR) {
     _lclose(existing);
-    const std::string question = "Replace " + FileName + "?";
-    const int answer =
-        MessageBox(hDlg, question.c_str(), "File Exists", MB_YESNOCANCEL | MB_ICONQUESTION);
+    const int answer = MessageBox(hDlg, replace_question(FileName).c_str(), kFileExistsCaption,
+                                  MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDNO) return -1;
     if (answer != IDYES) return 0;
   }
   const HFILE created = _lcreat(FileName.c_str(), 0);
   if (created == HFILE_ERROR) {
-    const std::string text = "Cannot create " + FileName + "!";
-    MessageBox(hDlg, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    MessageBox(hDlg, cannot_create_text(FileName).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     return -1;
   }
   return created;
@@ -61,29 +54,17 @@ BOOL save_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
       return 0;
   }
   const int id = static_cast<int>(wParam);
-  bool chosen = id == IDOK;
-  switch (id) {
-    case kIdList:
-      if (high_word(lParam) == LBN_SELCHANGE) take_list_selection(hDlg, state);
-      chosen = high_word(lParam) == LBN_DBLCLK;
-      break;
-    case kIdJpeg:
-    case kIdTarga:
-    case kIdGif:
-    case kIdBmp:
-    case kIdOs2Bmp:
-      FileFormat = format_of_button(id);
-      SetFmtButtons(hDlg, state, FileFormat, true);
-      UpdateListBox(hDlg, state);
-      AddExt(state.FileName, state.DefExt, true);
-      SetDlgItemText(hDlg, kIdName, state.FileName.c_str());
-      return 1;
-    case IDCANCEL:
-      EndDialog(hDlg, 0);
-      return 1;
-    default:
-      break;
+  if (take_format_button(hDlg, state, id, FileFormat, true)) {
+    AddExt(state.FileName, state.DefExt, true);
+    SetDlgItemText(hDlg, kIdName, state.FileName.c_str());
+    return 1;
   }
+  if (id == IDCANCEL) {
+    EndDialog(hDlg, 0);
+    return 1;
+  }
+  const bool chosen =
+      id == kIdList ? take_list_notification(hDlg, state, high_word(lParam)) : id == IDOK;
   if (!chosen || take_typed_name(hDlg, state) != TypedName::Named) return 1;
   const HFILE file = create_chosen_file(hDlg, state.FileName);
   if (file >= 0) EndDialog(hDlg, file);

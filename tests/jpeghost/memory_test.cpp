@@ -226,6 +226,36 @@ TEST_F(MemoryTest, WritesPastTwoGigabytesWarnOnlyWhenTheDiskIsFull) {
   EXPECT_TRUE(recorder.boxes.empty());
 }
 
+// A write past the free space of TempPath's file system is told once per
+// run, and the write itself still goes ahead.
+TEST_F(MemoryTest, AWritePastTheFreeSpaceWarnsOncePerRun) {
+  test::RecordingHost recorder;
+  ScopedHost scoped{recorder};
+  std::error_code ec;
+  const auto space = std::filesystem::space(dir.path(), ec);
+  ASSERT_FALSE(ec);
+  // Well past what is free, so files written meanwhile do not matter; the
+  // file stays sparse.
+  const auto offset = static_cast<int64_t>(space.available) + (int64_t{1} << 30);
+  uint8_t bytes[16] = {1, 2, 3};
+  for (int run_number = 0; run_number < 2; ++run_number) {
+    DecompressRun run;
+    backing_store_struct info;
+    jopen_backing_store(&info, 0);
+    info.write_backing_store(&info, bytes, 0, 16);
+    EXPECT_EQ(recorder.boxes.size(), static_cast<size_t>(run_number));
+    info.write_backing_store(&info, bytes, offset, 16);
+    info.write_backing_store(&info, bytes, offset + 16, 16);
+    info.close_backing_store(&info);
+  }
+  ASSERT_EQ(recorder.boxes.size(), 2u);
+  for (const test::ShownBox& box : recorder.boxes) {
+    EXPECT_EQ(box.text, "Insufficient space for temporary file!");
+    EXPECT_EQ(box.caption, "Warning");
+    EXPECT_EQ(box.icon, BoxIcon::Exclamation);
+  }
+}
+
 int resets_seen = 0;
 
 // A module's state is put back once per run, on the normal and the fatal path.

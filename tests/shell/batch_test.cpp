@@ -8,25 +8,25 @@
 #include <cstdlib>
 
 #include "app/file_dialogs.h"
+#include "app/menu.h"
 #include "batch/name_list.h"
 #include "batch/slide_show.h"
 #include "core/options.h"
 #include "picture_helpers.h"
 #include "shell/batch_dialog.h"
+#include "shell/main_window.h"
 #include "shell/resources.h"
-#include "shell_fixture.h"
 #include "support/bounded.h"
+#include "support/desktop_fixture.h"
 
 namespace pv::shell::testing {
 namespace {
 
+using namespace pv::desktop_testing;
+using ShellTest = DesktopTest<MainWindow>;
+
 using namespace pv::win;
 using namespace pv::app;
-
-int convert(const std::string& arguments) {
-  const std::string line = std::string(PV_CONVERT) + " --quiet " + arguments + " >/dev/null";
-  return std::system(line.c_str());
-}
 
 // A control of the dialog in front.
 HWND control(int id) {

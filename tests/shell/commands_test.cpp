@@ -3,29 +3,25 @@
 
 #include <cstdlib>
 
+#include "app/about_box.h"
 #include "app/file_dialogs.h"
-#include "app/window_commands.h"
+#include "app/menu.h"
 #include "batch/name_list.h"
 #include "core/options.h"
 #include "jpeghost/errors.h"
 #include "picture_helpers.h"
+#include "shell/main_window.h"
 #include "shell/resources.h"
-#include "shell_fixture.h"
+#include "support/desktop_fixture.h"
 
 namespace pv::shell::testing {
 namespace {
 
+using namespace pv::desktop_testing;
+using ShellTest = DesktopTest<MainWindow>;
+
 using namespace pv::win;
 using namespace pv::app;
-
-UINT menu_state(HWND hwnd, UINT id) {
-  return static_cast<UINT>(GetMenuState(GetMenu(hwnd), id, MF_BYCOMMAND));
-}
-
-int convert(const std::string& arguments) {
-  const std::string line = std::string(PV_CONVERT) + " --quiet " + arguments;
-  return std::system(line.c_str());
-}
 
 class CommandsTest : public ShellTest {
  protected:
@@ -193,13 +189,18 @@ TEST_F(CommandsTest, TheCommandLineOpensByExtensionAndTellsWhatItCannotOpen) {
   EXPECT_EQ(caption(), "Picvane");
 }
 
-TEST(FormatOfExtensionTest, KnowsTheThreeOpenFormatsInAnyCase) {
-  EXPECT_EQ(app::format_of_extension("a.jpg"), 'j');
-  EXPECT_EQ(app::format_of_extension("a.JPEG"), 'j');
-  EXPECT_EQ(app::format_of_extension("dir.x/a.Gif"), 'g');
-  EXPECT_EQ(app::format_of_extension("a.tga"), 't');
-  EXPECT_EQ(app::format_of_extension("a.bmp"), 0);
-  EXPECT_EQ(app::format_of_extension("dir.jpg/a"), 0);
+TEST(FormatOfExtensionTest, OneTableKnowsEveryExtensionInAnyCase) {
+  EXPECT_EQ(format_of_extension("a.jpg"), PictureFormat::Jpeg);
+  EXPECT_EQ(format_of_extension("a.JPEG"), PictureFormat::Jpeg);
+  EXPECT_EQ(format_of_extension("a.Jpe"), PictureFormat::Jpeg);
+  EXPECT_EQ(format_of_extension("a.jfif"), PictureFormat::Jpeg);
+  EXPECT_EQ(format_of_extension("dir.x/a.Gif"), PictureFormat::Gif);
+  EXPECT_EQ(format_of_extension("a.tga"), PictureFormat::Targa);
+  // A BMP is known, saved, never opened.
+  EXPECT_EQ(format_of_extension("a.bmp"), PictureFormat::WindowsBmp);
+  EXPECT_FALSE(can_open(PictureFormat::WindowsBmp));
+  EXPECT_EQ(format_of_extension("dir.jpg/a"), std::nullopt);
+  EXPECT_EQ(format_of_extension("a.jpgx"), std::nullopt);
 }
 
 TEST_F(CommandsTest, AboutShowsItsLinesAndClosesWithItsButton) {
@@ -234,9 +235,20 @@ TEST_F(CommandsTest, PluggedCommandsRunAndOthersDoNothing) {
   int rotated = 0;
   window->plug_command(kRotate, [&] { ++rotated; });
   SendMessage(hwnd(), WM_COMMAND, kRotate, 0);
+  EXPECT_EQ(rotated, 1);
+  // A greyed command sent without a picture, and a number no menu holds:
+  // neither runs the plugged handler, opens anything or ends the program.
+  const UINT save_state = menu_state(hwnd(), kSave);
   SendMessage(hwnd(), WM_COMMAND, kFlipVertical, 0);
   SendMessage(hwnd(), WM_COMMAND, 999, 0);
+  backend.dispatch_pending();
   EXPECT_EQ(rotated, 1);
+  EXPECT_TRUE(IsWindow(hwnd()));
+  EXPECT_EQ(top_level_windows().size(), 1u);
+  EXPECT_TRUE(backend.message_boxes().empty());
+  EXPECT_EQ(caption(), "Picvane");
+  EXPECT_EQ(menu_state(hwnd(), kSave), save_state);
+  EXPECT_EQ(current_picture().image_loaded, 0);
 }
 
 TEST_F(CommandsTest, ALeftClickStopsTheSlideShowAndBatchConversion) {

@@ -3,14 +3,19 @@
 #include <sys/stat.h>
 
 #include "app/file_dialogs.h"
+#include "app/menu.h"
 #include "core/options.h"
 #include "picture_helpers.h"
+#include "shell/main_window.h"
 #include "shell/resources.h"
-#include "shell_fixture.h"
 #include "support/bounded.h"
+#include "support/desktop_fixture.h"
 
 namespace pv::shell::testing {
 namespace {
+
+using namespace pv::desktop_testing;
+using ShellTest = DesktopTest<MainWindow>;
 
 using namespace pv::win;
 using namespace pv::app;

@@ -6,27 +6,28 @@
 #include <cstring>
 
 #include "app/file_dialogs.h"
+#include "app/menu.h"
 #include "core/block.h"
 #include "edit/color.h"
 #include "edit/resize.h"
 #include "picture_helpers.h"
 #include "shell/color_dialog.h"
+#include "shell/main_window.h"
 #include "shell/resize_dialog.h"
 #include "shell/resources.h"
-#include "shell_fixture.h"
+#include "support/desktop_fixture.h"
 
 namespace pv::shell::testing {
 namespace {
 
+using namespace pv::desktop_testing;
+using ShellTest = DesktopTest<MainWindow>;
+
 using namespace pv::win;
+using namespace pv::app;
 
 constexpr UINT kEditCommands[] = {kHsvAdjustment,  kColorBalance, kRotate,
                                   kFlipHorizontal, kFlipVertical, kResize};
-
-int convert(const std::string& arguments) {
-  const std::string line = std::string(PV_CONVERT) + " --quiet " + arguments;
-  return std::system(line.c_str());
-}
 
 std::vector<uint8_t> pixel_bytes() {
   const Picture& p = current_picture();
@@ -312,7 +313,7 @@ TEST_F(EditTest, TheColorDialogHasATitleLabelsAndRangesPerCommand) {
       input::click(item(IDCANCEL));
     });
     command(c.command);
-    EXPECT_EQ(window->state().HSV_selected, c.command == kHsvAdjustment ? 1 : 0);
+    EXPECT_EQ(window->hsv_selected(), c.command == kHsvAdjustment ? 1 : 0);
   }
 }
 

@@ -5,26 +5,28 @@
 
 #include <algorithm>
 
+#include "app/menu.h"
 #include "app/option_dialogs.h"
 #include "app/options_file.h"
 #include "core/options.h"
+#include "shell/main_window.h"
 #include "shell/resources.h"
-#include "shell_fixture.h"
 #include "support/bounded.h"
+#include "support/desktop_fixture.h"
 
 namespace pv::shell::testing {
 namespace {
 
+using namespace pv::desktop_testing;
+using ShellTest = DesktopTest<MainWindow>;
+
 using namespace pv::win;
+using namespace pv::app;
 
 std::vector<uint8_t> with_directory(std::vector<uint8_t> fields, const std::string& directory) {
   fields.insert(fields.end(), directory.begin(), directory.end());
   fields.push_back('\n');
   return fields;
-}
-
-UINT menu_state(HWND hwnd, UINT id) {
-  return static_cast<UINT>(GetMenuState(GetMenu(hwnd), id, MF_BYCOMMAND));
 }
 
 class OptionsTest : public ShellTest {};

@@ -12,13 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "app/menu.h"
 #include "demo_steps.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/session.h"
 #include "platform/win_api.h"
 #include "robot.h"
 #include "shell/main_window.h"
-#include "shell/resources.h"
 
 namespace {
 
@@ -90,17 +90,17 @@ int main(int argc, char** argv) {
   robot.add("window shown", [top] { return pv::win::demo::exposed(top); });
   robot.add("settle", pause(400));
   robot.add("picture", screenshot(out + "1-picture.png"));
-  visit(robot, top, pv::shell::kOpen, "Picvane", out + "2-open.png");
-  visit(robot, top, pv::shell::kJpegOptions, "JPEG Options", out + "3-jpeg-options.png");
-  visit(robot, top, pv::shell::kMemoryOptions, "Memory Options", out + "4-memory-options.png");
-  visit(robot, top, pv::shell::kSave, "Picvane", out + "5-save.png");
-  visit(robot, top, pv::shell::kAbout, "Picvane", out + "6-about.png");
+  visit(robot, top, pv::app::kOpen, "Picvane", out + "2-open.png");
+  visit(robot, top, pv::app::kJpegOptions, "JPEG Options", out + "3-jpeg-options.png");
+  visit(robot, top, pv::app::kMemoryOptions, "Memory Options", out + "4-memory-options.png");
+  visit(robot, top, pv::app::kSave, "Picvane", out + "5-save.png");
+  visit(robot, top, pv::app::kAbout, "Picvane", out + "6-about.png");
   robot.add("Auto-resize off", [top] {
-    pv::win::demo::find_action(top, pv::shell::kAutoResize)->trigger();
+    pv::win::demo::find_action(top, pv::app::kAutoResize)->trigger();
     return true;
   });
   robot.add("Show Scrollbars on", [top] {
-    pv::win::demo::find_action(top, pv::shell::kShowScrollbars)->trigger();
+    pv::win::demo::find_action(top, pv::app::kShowScrollbars)->trigger();
     return true;
   });
   robot.add("bars drawn", pause(400));

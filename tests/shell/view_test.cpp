@@ -1,15 +1,21 @@
 // Window fitting, scrolling and painting of picvane's main window.
 
 #include "app/view.h"
+#include "app/menu.h"
 
 #include "picture_helpers.h"
+#include "shell/main_window.h"
 #include "shell/resources.h"
-#include "shell_fixture.h"
+#include "support/desktop_fixture.h"
 
 namespace pv::shell::testing {
 namespace {
 
+using namespace pv::desktop_testing;
+using ShellTest = DesktopTest<MainWindow>;
+
 using namespace pv::win;
+using namespace pv::app;
 
 struct Outer {
   int width;

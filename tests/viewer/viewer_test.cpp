@@ -7,33 +7,25 @@
 #include <iterator>
 #include <vector>
 
+#include "app/about_box.h"
 #include "app/file_dialogs.h"
+#include "app/menu.h"
 #include "app/option_dialogs.h"
-#include "app/window_commands.h"
 #include "core/options.h"
 #include "picture/picture.h"
 #include "picture_helpers.h"
-#include "viewer/resources.h"
-#include "viewer_fixture.h"
+#include "support/desktop_fixture.h"
+#include "viewer/viewer_window.h"
 
 namespace pv::viewer::testing {
 namespace {
 
 using namespace pv::win;
 using namespace pv::app;
+using namespace pv::desktop_testing;
+using ViewerTest = DesktopTest<ViewerWindow>;
 using shell::testing::picture_color;
 using shell::testing::write_targa;
-
-std::vector<uint8_t> file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<uint8_t> with_directory(std::vector<uint8_t> fields, const std::string& directory) {
   fields.insert(fields.end(), directory.begin(), directory.end());
@@ -41,18 +33,9 @@ std::vector<uint8_t> with_directory(std::vector<uint8_t> fields, const std::stri
   return fields;
 }
 
-UINT menu_state(HWND hwnd, UINT id) {
-  return static_cast<UINT>(GetMenuState(GetMenu(hwnd), id, MF_BYCOMMAND));
-}
-
 // The dialog in front, while a step of the script runs.
 bool checked(int id) {
   return IsDlgButtonChecked(top_level_windows().front(), id) != 0;
-}
-
-int convert(const std::string& arguments) {
-  const std::string line = std::string(PV_CONVERT) + " --quiet " + arguments;
-  return std::system(line.c_str());
 }
 
 class PicturesTest : public ViewerTest {
@@ -132,7 +115,7 @@ TEST_F(ViewerTest, SaveAllOptionsWritesSevenFieldsAndTheWorkDirectory) {
   command(kSaveAllOptions);
   EXPECT_EQ(file_bytes(work / "picvanev.sav"),
             with_directory({1, 1, 'j', 0, 1, 0, 0}, work.string()));
-  EXPECT_EQ(window->options_file_name(), (work / "picvanev.sav").string());
+  EXPECT_EQ(window->state().OptionsFileName, (work / "picvanev.sav").string());
   EXPECT_FALSE(fs::exists(work / "picvane.sav"));
 }
 

@@ -1,11 +1,13 @@
 #pragma once
-// A fresh picvane on the headless backend, started in a temporary work
-// directory that is removed afterwards.
+// A fresh desktop program (picvane or picvanev) on the headless backend,
+// started in a temporary work directory that is removed afterwards, and the
+// small helpers the tests of both programs use.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,9 +20,8 @@
 #include "platform/input.h"
 #include "platform/session.h"
 #include "platform/win_api.h"
-#include "shell/main_window.h"
 
-namespace pv::shell::testing {
+namespace pv::desktop_testing {
 
 namespace fs = std::filesystem;
 
@@ -35,26 +36,38 @@ inline void write_bytes(const fs::path& path, const std::vector<uint8_t>& bytes)
             static_cast<std::streamsize>(bytes.size()));
 }
 
-class ShellTest : public ::testing::Test {
+inline win::UINT menu_state(win::HWND hwnd, win::UINT id) {
+  return static_cast<win::UINT>(win::GetMenuState(win::GetMenu(hwnd), id, win::MF_BYCOMMAND));
+}
+
+// Runs picvane-convert quietly in the current directory; its exit status.
+inline int convert(const std::string& arguments) {
+  const std::string line = std::string(PV_CONVERT) + " --quiet " + arguments + " >/dev/null";
+  return std::system(line.c_str());
+}
+
+// `Window` is the program's main window, made from a session.
+template <class Window>
+class DesktopTest : public ::testing::Test {
  protected:
-  explicit ShellTest(win::DisplayDepth depth = win::DisplayDepth::TrueColor)
+  explicit DesktopTest(win::DisplayDepth depth = win::DisplayDepth::TrueColor)
       : backend(depth, 640, 480) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     work = fs::temp_directory_path() /
-           ("pv-shell-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+           ("pv-desktop-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
     previous = fs::current_path();
     fs::current_path(work);
   }
-  ~ShellTest() override {
+  ~DesktopTest() override {
     window.reset();
     fs::current_path(previous);
     fs::remove_all(work);
   }
 
-  MainWindow& start() {
-    window = std::make_unique<MainWindow>(session);
+  Window& start() {
+    window = std::make_unique<Window>(session);
     backend.dispatch_pending();
     return *window;
   }
@@ -80,7 +93,7 @@ class ShellTest : public ::testing::Test {
   fs::path previous;
   win::HeadlessBackend backend;
   win::Session session{backend};
-  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<Window> window;
 };
 
-}  // namespace pv::shell::testing
+}  // namespace pv::desktop_testing

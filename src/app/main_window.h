@@ -1,0 +1,138 @@
+#pragma once
+// The main window both desktop programs run: start-up, the menu and its
+// states, the commands they share, the load shared by Open, the file
+// argument and the slide show, and the end. A program gives its own parts
+// (menu, About text, options file, the formats it opens, its load path)
+// and plugs in its own commands and hooks before the window is shown.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "app/file_dialogs.h"
+#include "app/option_dialogs.h"
+#include "app/options_file.h"
+#include "app/view.h"
+#include "app/window_host.h"
+#include "core/picture_format.h"
+#include "io/picture_open.h"
+#include "platform/resources.h"
+#include "platform/session.h"
+#include "platform/win_types.h"
+
+namespace pv::app {
+
+struct Program {
+  const char* name;          // the command's name
+  const char* title;         // the window's name in the usage text
+  const char* options_file;  // its name in the work directory  // its name in the work directory
+  std::span<const OptionField> option_fields;
+  bool (*opens)(PictureFormat format);
+  // Loads into the current picture, as open_picture does.
+  void (*load)(PictureFormat format, const std::string& file_name, bool preview,
+               PaletteFactory create_palette);
+  win::MenuTemplate menu;
+  const char* about_title;
+  const char* about_line;
+  SaveGroup jpeg_save_group;
+  // The program's dialogs: Open and its own; About and the options dialogs
+  // are added by the window.
+  void (*add_dialogs)(win::ResourceTable& resources);
+  // After the options file is read, before the view options are applied.
+  void (*options_read)(Options& options) = nullptr;
+};
+
+// "A, B or C": `describe` of each format the program opens, in table order.
+std::string list_opened_formats(bool (*opens)(PictureFormat),
+                                std::string (*describe)(const FormatInfo& info));
+
+// The window's own variables; the current name is in the dialogs' buffers
+// (FileDialogState::FileName), the options in pv::options().
+struct MainWindowState {
+  win::HWND main_window;
+  win::HINSTANCE instance;
+  std::string readname;     // the file the current picture came from
+  std::string OldFileName;  // FileName kept while a dialog runs
+  std::string OptionsFileName;
+  bool picture_ever_loaded = false;
+};
+
+class MainWindow {
+ public:
+  // Resets the options and the picture, so each MainWindow is a fresh
+  // program, and adds the program's resources. The window comes with show().
+  MainWindow(win::Session& session, Program program);
+  virtual ~MainWindow();
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // The message loop; returns the quit message's code (1 after a fatal error).
+  int run();
+
+  // Opens `path` as the Open command does after its dialog, with the format
+  // taken from the extension and no Preview. A name that is not of a format
+  // the program opens, or cannot be read, is told in a message box.
+  void open_file(const std::string& path);
+
+  // A command of the menu; one plugged again replaces the shared one.
+  using CommandHandler = std::function<void()>;
+  void plug_command(win::UINT id, CommandHandler handler);
+
+  // The load shared by Open, the file argument and the slide show.
+  void perform_load();
+  // Runs a coding run; a fatal error shows its box and ends the program.
+  void guarded_run(const std::function<void()>& run);
+
+  win::HWND hwnd() const { return state_.main_window; }
+  MainWindowState& state() { return state_; }
+  View& view() { return view_; }
+  FileDialogState& dialogs() { return dialogs_; }
+  bool fatal_error_shown() const { return fatal_; }
+
+ protected:
+  // Registers the class, creates the window (start-up work, options file)
+  // and shows it; after the program's commands and hooks are plugged.
+  void show(int nCmdShow);
+
+  // The Open command: its dialog, then the load.
+  void open_command();
+
+  // A program with a timer, a left click that stops something, work to end
+  // with the window, or menu items of its own sets these; without them the
+  // timer and the click get the default processing.
+  void on_timer(std::function<void()> handler) { timer_ = std::move(handler); }
+  void on_left_click(std::function<void()> handler) { left_click_ = std::move(handler); }
+  void on_destroy(std::function<void()> handler) { destroy_ = std::move(handler); }
+  void add_menu_states(std::function<void(win::HMENU menu)> states) {
+    menu_states_ = std::move(states);
+  }
+
+ private:
+  win::LRESULT window_procedure(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                win::LPARAM lParam);
+  void on_create(win::HWND hwnd, const win::CREATESTRUCT& create);
+  void on_command(win::UINT id);
+  void on_window_destroyed();
+  void plug_shared_commands();
+  void load_with_caption();
+  bool load_options();
+  // The one place that derives every menu item's state.
+  void update_menu();
+
+  win::Session& session_;
+  Program program_;
+  MainWindowState state_;
+  View view_;
+  FileDialogState dialogs_;
+  std::unique_ptr<WindowHost> host_;
+  std::map<win::UINT, CommandHandler> commands_;
+  std::function<void()> timer_;
+  std::function<void()> left_click_;
+  std::function<void()> destroy_;
+  std::function<void(win::HMENU)> menu_states_;
+  bool fatal_ = false;
+};
+
+}  // namespace pv::app
