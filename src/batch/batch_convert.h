@@ -23,7 +23,7 @@ bool is_convertible(const std::string& fname);
 // FatalError.
 void compress_one(const std::string& fname);
 
-// `fname` with "jpg" for its last three characters.
+// `fname` with ".jpg" for its extension: CAT.GIF becomes CAT.jpg.
 std::string jpeg_name_of(const std::string& fname);
 
 // The batch's progress hook: "Picvane - Compressing NAME: ..." in the
