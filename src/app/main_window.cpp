@@ -32,6 +32,11 @@ std::string not_opened_text(const std::string& path, bool (*opens)(PictureFormat
          " file name.";
 }
 
+char usable_letter(char letter, bool (*usable)(PictureFormat)) {
+  const auto format = format_of_letter(letter);
+  return format && usable(*format) ? letter : letter_of(PictureFormat::Jpeg);
+}
+
 }  // namespace
 
 std::string list_opened_formats(bool (*opens)(PictureFormat),
@@ -236,7 +241,10 @@ void MainWindow::on_window_destroyed() {
 bool MainWindow::load_options() {
   Options& o = options();
   if (!read_options_file(state_.OptionsFileName, program_.option_fields, o)) return false;
-  if (program_.options_read != nullptr) program_.options_read(o);
+  // A short or hand-made file may hold any letter; one the program cannot
+  // use means JPEG, so no load or save ever runs without a format.
+  o.FileFormat = usable_letter(o.FileFormat, program_.opens);
+  o.SaveFileFormat = usable_letter(o.SaveFileFormat, can_save);
   apply_view_options(state_.main_window, view_);
   return true;
 }

@@ -41,8 +41,6 @@ struct Program {
   // The program's dialogs: Open and its own; About and the options dialogs
   // are added by the window.
   void (*add_dialogs)(win::ResourceTable& resources);
-  // After the options file is read, before the view options are applied.
-  void (*options_read)(Options& options) = nullptr;
 };
 
 // "A, B or C": `describe` of each format the program opens, in table order.
