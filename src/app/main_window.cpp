@@ -122,6 +122,9 @@ LRESULT MainWindow::window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPA
       if (!timer_) break;
       timer_();
       return 0;
+    case WM_DROPFILES:
+      open_dropped(HDROP{static_cast<WORD>(wParam)});
+      return 0;
     case WM_LBUTTONDOWN:
       if (!left_click_) break;
       left_click_();
@@ -146,6 +149,14 @@ void MainWindow::on_create(HWND hwnd, const CREATESTRUCT& create) {
   state_.OptionsFileName = take_work_directory(program_.options_file);
   load_options();
   update_menu();
+  DragAcceptFiles(hwnd, 1);
+}
+
+void MainWindow::open_dropped(HDROP drop) {
+  std::string name(DragQueryFile(drop, 0, nullptr, 0), '\0');
+  DragQueryFile(drop, 0, name.data(), static_cast<UINT>(name.size() + 1));
+  DragFinish(drop);
+  if (!name.empty()) open_file(name);
 }
 
 void MainWindow::update_menu() {

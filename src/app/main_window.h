@@ -112,6 +112,8 @@ class MainWindow {
   win::LRESULT window_procedure(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
                                 win::LPARAM lParam);
   void on_create(win::HWND hwnd, const win::CREATESTRUCT& create);
+  // The first file of a drop opens as the file argument does.
+  void open_dropped(win::HDROP drop);
   void on_command(win::UINT id);
   void on_window_destroyed();
   void plug_shared_commands();

@@ -100,6 +100,11 @@ struct Palette {
   std::vector<uint8_t> slots;
 };
 
+// The names of one drop, until DragFinish.
+struct DroppedFiles {
+  std::vector<std::string> names;
+};
+
 struct FreeDeleter {
   void operator()(void* block) const { std::free(block); }
 };
@@ -141,6 +146,7 @@ class System {
   HPALETTE default_palette;
   std::array<uint32_t, 256> system_palette{};
   HandleTable<Menu, HMENU> menus;
+  HandleTable<DroppedFiles, HDROP> drops;
   HandleTable<GlobalBlock, HGLOBAL> global_blocks;
   std::unordered_set<void*> local_blocks;
   HWND focus;

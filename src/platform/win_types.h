@@ -39,6 +39,7 @@ using HPALETTE = Handle<struct PaletteTag>;
 using HBRUSH = Handle<struct BrushTag>;
 using HCURSOR = Handle<struct CursorTag>;
 using HINSTANCE = Handle<struct InstanceTag>;
+using HDROP = Handle<struct DropTag>;
 using HGLOBAL = Handle<struct GlobalTag, uint32_t>;
 // Local blocks are fixed: the handle is the block's address.
 using HLOCAL = void*;
