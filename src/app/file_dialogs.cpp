@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "core/file_name.h"
 #include "platform/win_api.h"
 
 namespace pv::app {
@@ -97,16 +98,11 @@ BOOL open_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
 }  // namespace
 
 void AddExt(std::string& Name, const std::string& Ext, bool Uncond) {
-  const size_t dot = Name.find('.');
-  if (dot == std::string::npos) {
-    Name += Ext;
-  } else if (Uncond) {
-    Name.replace(dot, std::string::npos, Ext);
-  }
+  if (Uncond || extension_dot(Name) == std::string::npos) Name = with_extension(Name, Ext);
 }
 
 void ChangeDefExt(std::string& Ext, const std::string& Name) {
-  const size_t dot = Name.find('.');
+  const size_t dot = extension_dot(Name);
   if (dot == std::string::npos) return;
   const std::string extension = Name.substr(dot);
   if (!has_wildcard(extension)) Ext = extension;

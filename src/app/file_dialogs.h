@@ -41,8 +41,8 @@ struct FileDialogState {
 
 constexpr size_t kDefSpecLimit = 12;
 
-// Gives a name without any dot the extension, or with `Uncond` replaces
-// everything from the first dot. The first dot counts even in a directory.
+// Gives a name without an extension the extension `Ext`, or with `Uncond`
+// replaces its extension; only the last path component has one.
 void AddExt(std::string& Name, const std::string& Ext, bool Uncond);
 // A pattern whose extension has no wildcard becomes the default extension.
 void ChangeDefExt(std::string& Ext, const std::string& Name);

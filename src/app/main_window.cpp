@@ -33,6 +33,11 @@ std::string not_opened_text(const std::string& path, bool (*opens)(PictureFormat
          " file name.";
 }
 
+char usable_letter(char letter, bool (*usable)(PictureFormat)) {
+  const auto format = format_of_letter(letter);
+  return format && usable(*format) ? letter : letter_of(PictureFormat::Jpeg);
+}
+
 }  // namespace
 
 std::string list_opened_formats(bool (*opens)(PictureFormat),
@@ -118,6 +123,9 @@ LRESULT MainWindow::window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPA
       if (!timer_) break;
       timer_();
       return 0;
+    case WM_DROPFILES:
+      open_dropped(HDROP{static_cast<WORD>(wParam)});
+      return 0;
     case WM_LBUTTONDOWN:
       if (!left_click_) break;
       left_click_();
@@ -142,6 +150,14 @@ void MainWindow::on_create(HWND hwnd, const CREATESTRUCT& create) {
   state_.OptionsFileName = take_work_directory(program_.options_file);
   load_options();
   update_menu();
+  DragAcceptFiles(hwnd, 1);
+}
+
+void MainWindow::open_dropped(HDROP drop) {
+  std::string name(DragQueryFile(drop, 0, nullptr, 0), '\0');
+  DragQueryFile(drop, 0, name.data(), static_cast<UINT>(name.size() + 1));
+  DragFinish(drop);
+  if (!name.empty()) open_file(name);
 }
 
 void MainWindow::update_menu() {
@@ -237,7 +253,10 @@ void MainWindow::on_window_destroyed() {
 bool MainWindow::load_options() {
   Options& o = options();
   if (!read_options_file(state_.OptionsFileName, program_.option_fields, o)) return false;
-  if (program_.options_read != nullptr) program_.options_read(o);
+  // A short or hand-made file may hold any letter; one the program cannot
+  // use means JPEG, so no load or save ever runs without a format.
+  o.FileFormat = usable_letter(o.FileFormat, program_.opens);
+  o.SaveFileFormat = usable_letter(o.SaveFileFormat, can_save);
   apply_view_options(state_.main_window, view_);
   return true;
 }

@@ -40,8 +40,6 @@ struct Program {
   // The program's dialogs: Open and its own; About and the options dialogs
   // are added by the window.
   void (*add_dialogs)(win::ResourceTable& resources);
-  // After the options file is read, before the view options are applied.
-  void (*options_read)(Options& options) = nullptr;
 };
 
 // "A, B or C": `describe` of each format the program opens, in table order.
@@ -113,6 +111,8 @@ class MainWindow {
   win::LRESULT window_procedure(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
                                 win::LPARAM lParam);
   void on_create(win::HWND hwnd, const win::CREATESTRUCT& create);
+  // The first file of a drop opens as the file argument does.
+  void open_dropped(win::HDROP drop);
   void on_command(win::UINT id);
   void on_window_destroyed();
   void plug_shared_commands();

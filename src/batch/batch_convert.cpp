@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "batch/name_list.h"
+#include "core/file_name.h"
 #include "core/file_ptr.h"
 #include "core/host.h"
 #include "core/options.h"
@@ -52,8 +53,7 @@ bool is_convertible(const std::string& fname) {
 }
 
 std::string jpeg_name_of(const std::string& fname) {
-  const size_t keep = fname.size() >= 3 ? fname.size() - 3 : 0;
-  return fname.substr(0, keep) + "jpg";
+  return with_extension(fname, ".jpg");
 }
 
 void batch_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t looplimit) {

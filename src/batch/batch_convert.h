@@ -23,11 +23,7 @@ bool is_convertible(const std::string& fname);
 // FatalError.
 void compress_one(const std::string& fname);
 
-// Whether compress_one converts `fname`: it ends in ".gif" or ".tga", in
-// any case.
-bool is_convertible(const std::string& fname);
-
-// `fname` with "jpg" for its last three characters.
+// `fname` with ".jpg" for its extension: CAT.GIF becomes CAT.jpg.
 std::string jpeg_name_of(const std::string& fname);
 
 // The batch's progress hook: "Picvane - Compressing NAME: ..." in the

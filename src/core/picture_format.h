@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/file_name.h"
+
 namespace pv {
 
 enum class PictureFormat : char {
@@ -86,14 +88,10 @@ constexpr std::string_view default_extension(PictureFormat format) {
   return dialog_pattern(format).substr(1);
 }
 
-// The format of a name's extension (after the last dot of its last part),
-// in any case; none for a name without a known extension.
+// The format of a name's extension, in any case; none for a name without a known extension.
 constexpr std::optional<PictureFormat> format_of_extension(std::string_view name) {
-  const size_t dot = name.rfind('.');
-  const size_t slash = name.rfind('/');
-  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) {
-    return std::nullopt;
-  }
+  const size_t dot = extension_dot(name);
+  if (dot == std::string_view::npos) return std::nullopt;
   const std::string_view extension = name.substr(dot + 1);
   const auto lower = [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

@@ -5,7 +5,9 @@
 // minimising and activation happen at once, as the system's own sizing and
 // activation do.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/win_types.h"
 
@@ -36,6 +38,9 @@ void mouse_move_nonclient(HWND hwnd, WPARAM hit_code);
 void left_button_down(HWND hwnd, POINT point);
 void left_button_up(HWND hwnd, POINT point);
 void close(HWND hwnd);
+// Files dropped on the window; nothing happens unless it accepts files.
+bool accepts_files(HWND hwnd);
+void drop_files(HWND hwnd, std::vector<std::string> names);
 void resize(HWND hwnd, int width, int height);
 void minimise(HWND hwnd);
 void restore(HWND hwnd);

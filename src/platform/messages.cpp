@@ -199,6 +199,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
       detail::fill_rect(*system, hdc, context->clip, detail::brush_color(window->background));
       return 1;
     }
+    case WM_DROPFILES:
+      DragFinish(HDROP{static_cast<WORD>(wParam)});
+      return 0;
     default:
       return 0;
   }

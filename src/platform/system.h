@@ -97,6 +97,11 @@ struct Palette {
   std::vector<uint8_t> slots;
 };
 
+// The names of one drop, until DragFinish.
+struct DroppedFiles {
+  std::vector<std::string> names;
+};
+
 class System {
  public:
   explicit System(Backend& backend);
@@ -126,6 +131,7 @@ class System {
   HPALETTE default_palette;
   std::array<uint32_t, 256> system_palette{};
   HandleTable<Menu, HMENU> menus;
+  HandleTable<DroppedFiles, HDROP> drops;
   HWND focus;
   HWND active;
   HCURSOR cursor;

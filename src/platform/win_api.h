@@ -111,6 +111,14 @@ BOOL DlgDirSelect(HWND dialog, char* buffer, int size, int list_id);
 // A null caption gives the default caption "Error".
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
+// Files dropped on a window: a window that accepts them gets WM_DROPFILES.
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// With `index` 0xFFFFFFFF the number of files; with a null buffer the length
+// of name `index`; else copies it, cut to `size` - 1 characters, and
+// returns the characters copied.
+UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
+void DragFinish(HDROP drop);
+
 // Cursors.
 HCURSOR LoadCursor(HINSTANCE instance, int id);
 HCURSOR SetCursor(HCURSOR cursor);

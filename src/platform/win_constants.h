@@ -26,6 +26,8 @@ constexpr UINT WM_VSCROLL = 0x0C;
 constexpr UINT WM_MOUSEMOVE = 0x0D;
 constexpr UINT WM_NCMOUSEMOVE = 0x0E;
 constexpr UINT WM_LBUTTONDOWN = 0x0F;
+// wParam: the HDROP of the files dropped on a window that accepts them.
+constexpr UINT WM_DROPFILES = 0x233;
 constexpr UINT WM_LBUTTONUP = 0x10;
 constexpr UINT WM_CHAR = 0x11;
 constexpr UINT WM_QUERYNEWPALETTE = 0x12;

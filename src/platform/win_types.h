@@ -39,6 +39,7 @@ using HPALETTE = Handle<struct PaletteTag>;
 using HBRUSH = Handle<struct BrushTag>;
 using HCURSOR = Handle<struct CursorTag>;
 using HINSTANCE = Handle<struct InstanceTag>;
+using HDROP = Handle<struct DropTag>;
 using HFILE = int;
 
 struct POINT {

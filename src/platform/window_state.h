@@ -68,6 +68,7 @@ struct Window {
   bool visible = false;
   bool iconic = false;
   bool enabled = true;
+  bool accepts_files = false;  // DragAcceptFiles
   int client_width = 0;
   int client_height = 0;
   ScrollBarState hscroll;

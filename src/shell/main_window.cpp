@@ -5,6 +5,7 @@
 #include "batch/name_list.h"
 #include "batch/slide_show.h"
 #include "core/options.h"
+#include "io/output_file.h"
 #include "io/picture_io.h"
 #include "picture/picture.h"
 #include "platform/win_api.h"
@@ -68,13 +69,14 @@ void MainWindow::save_command() {
   state().OldFileName = dialogs().FileName;
   saved_format_ = o.FileFormat;
   o.FileFormat = o.SaveFileFormat;
-  const int handle = run_save_dialog(state().instance, hwnd(), dialogs(), o.FileFormat);
+  std::unique_ptr<OutputFile> output;
+  const int handle = run_save_dialog(state().instance, hwnd(), dialogs(), o.FileFormat, output);
   if (handle > 0) {
-    if (const auto format = format_of_letter(o.FileFormat)) {
-      guarded_run([&] { save_picture(*format, handle, dialogs().FileName); });
-    } else {
-      _lclose(handle);
-    }
+    const auto format = format_of_letter(o.FileFormat);
+    bool written = false;
+    guarded_run([&] { written = save_picture(*format, handle, output->write_path()); });
+    // A failed save leaves the old file as it was; `output` removes the rest.
+    if (written) put_in_place(hwnd(), *output, dialogs().FileName);
   }
   o.SaveFileFormat = o.FileFormat;
   o.FileFormat = saved_format_;

@@ -1,5 +1,6 @@
 #include "shell/save_dialog.h"
 
+#include "io/output_file.h"
 #include "platform/win_api.h"
 
 namespace pv::shell {
@@ -19,9 +20,11 @@ std::string cannot_create_text(const std::string& file_name) {
   return "Cannot create " + file_name + "!";
 }
 
-// Asks before replacing a file; creates it. Returns the handle, 0 when the
-// dialog is to end as cancelled, or -1 to keep it open.
-HFILE create_chosen_file(HWND hDlg, const std::string& FileName) {
+// Asks before replacing a file; opens the file to write, which replaces it
+// only once complete. Returns the handle, 0 when the dialog is to end as
+// cancelled, or -1 to keep it open.
+HFILE create_chosen_file(HWND hDlg, const std::string& FileName,
+                         std::unique_ptr<OutputFile>& output) {
   const HFILE existing = _lopen(FileName.c_str(), OF_READ);
   if (existing != HFILE_ERROR) {
     _lclose(existing);
@@ -30,16 +33,20 @@ HFILE create_chosen_file(HWND hDlg, const std::string& FileName) {
     if (answer == IDNO) return -1;
     if (answer != IDYES) return 0;
   }
-  const HFILE created = _lcreat(FileName.c_str(), 0);
-  if (created == HFILE_ERROR) {
+  // A pipe or device would block the window; only files are saved.
+  auto file = std::make_unique<OutputFile>(FileName, SpecialTarget::Refuse);
+  const int created = file->open();
+  if (created < 0) {
     MessageBox(hDlg, cannot_create_text(FileName).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     return -1;
   }
+  output = std::move(file);
   return created;
 }
 
 BOOL save_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam,
-                           FileDialogState& state, char& FileFormat) {
+                           FileDialogState& state, char& FileFormat,
+                           std::unique_ptr<OutputFile>& output) {
   switch (message) {
     case WM_INITDIALOG:
       SetFmtButtons(hDlg, state, FileFormat, true);
@@ -66,18 +73,25 @@ BOOL save_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
   const bool chosen =
       id == kIdList ? take_list_notification(hDlg, state, high_word(lParam)) : id == IDOK;
   if (!chosen || take_typed_name(hDlg, state) != TypedName::Named) return 1;
-  const HFILE file = create_chosen_file(hDlg, state.FileName);
+  const HFILE file = create_chosen_file(hDlg, state.FileName, output);
   if (file >= 0) EndDialog(hDlg, file);
   return 1;
 }
 
 }  // namespace
 
-int run_save_dialog(HINSTANCE instance, HWND owner, FileDialogState& state, char& FileFormat) {
-  return DialogBox(instance, "Save", owner,
-                   [&state, &FileFormat](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
-                     return save_dialog_procedure(hDlg, message, wParam, lParam, state, FileFormat);
-                   });
+int run_save_dialog(HINSTANCE instance, HWND owner, FileDialogState& state, char& FileFormat,
+                    std::unique_ptr<OutputFile>& output) {
+  return DialogBox(
+      instance, "Save", owner,
+      [&state, &FileFormat, &output](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+        return save_dialog_procedure(hDlg, message, wParam, lParam, state, FileFormat, output);
+      });
+}
+
+void put_in_place(HWND owner, OutputFile& output, const std::string& FileName) {
+  if (output.commit()) return;
+  MessageBox(owner, cannot_create_text(FileName).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
 }  // namespace pv::shell

@@ -69,13 +69,6 @@ void add_dialogs(ResourceTable& resources) {
   resources.add_dialog(viewer_open_dialog_template());
 }
 
-// Only another program writes a letter of a format the viewer does not
-// open; such a letter means JPEG.
-void options_read(Options& o) {
-  const auto format = format_of_letter(o.FileFormat);
-  if (!format || !opens(*format)) o.FileFormat = letter_of(PictureFormat::Jpeg);
-}
-
 }  // namespace
 
 app::Program picvanev_program() {
@@ -91,7 +84,6 @@ app::Program picvanev_program() {
       .about_line = "Picture viewer",
       .jpeg_save_group = app::SaveGroup::Greyed,
       .add_dialogs = add_dialogs,
-      .options_read = options_read,
   };
 }
 

@@ -189,6 +189,25 @@ TEST_F(CommandsTest, TheCommandLineOpensByExtensionAndTellsWhatItCannotOpen) {
   EXPECT_EQ(caption(), "Picvane");
 }
 
+TEST_F(CommandsTest, TheFirstDroppedFileOpensAsTheCommandLineOpensIt) {
+  fs::copy_file(work / "pic.gif", work / "UPPER.GIF");
+  start();
+  input::drop_files(hwnd(), {"notes.txt"});
+  backend.dispatch_pending();
+  ASSERT_EQ(backend.message_boxes().size(), 1u);
+  EXPECT_EQ(backend.message_boxes()[0].text,
+            "Cannot open notes.txt: not a JPEG, GIF or Targa file name.");
+  EXPECT_EQ(caption(), "Picvane");
+
+  input::drop_files(hwnd(), {"UPPER.GIF", "notes.txt"});
+  backend.dispatch_pending();
+  EXPECT_EQ(backend.message_boxes().size(), 1u);
+  EXPECT_EQ(options().FileFormat, 'g');
+  EXPECT_EQ(window->state().readname, "UPPER.GIF");
+  EXPECT_EQ(caption().rfind("Picvane - UPPER.GIF ", 0), 0u);
+  expect_painted_picture();
+}
+
 TEST(FormatOfExtensionTest, OneTableKnowsEveryExtensionInAnyCase) {
   EXPECT_EQ(format_of_extension("a.jpg"), PictureFormat::Jpeg);
   EXPECT_EQ(format_of_extension("a.JPEG"), PictureFormat::Jpeg);

@@ -1,6 +1,10 @@
 // The Open and Save dialogs and their helpers.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include "app/file_dialogs.h"
 #include "app/menu.h"
@@ -20,7 +24,7 @@ using ShellTest = DesktopTest<MainWindow>;
 using namespace pv::win;
 using namespace pv::app;
 
-TEST(NameHelpersTest, AddExtLooksAtTheFirstDot) {
+TEST(NameHelpersTest, AddExtLooksAtTheLastComponentOnly) {
   struct Case {
     const char* name;
     bool uncond;
@@ -30,8 +34,13 @@ TEST(NameHelpersTest, AddExtLooksAtTheFirstDot) {
       {"cat", false, "cat.jpg"},
       {"cat.tga", false, "cat.tga"},
       {"cat.tga", true, "cat.jpg"},
-      {"old.dir/cat", false, "old.dir/cat"},
-      {"old.dir/cat.gif", true, "old.jpg"},
+      {"old.dir/cat", false, "old.dir/cat.jpg"},
+      {"old.dir/cat.gif", true, "old.dir/cat.jpg"},
+      {"../pics/small.jpg", true, "../pics/small.jpg"},
+      {"../pics/small.gif", true, "../pics/small.jpg"},
+      {"./cat", false, "./cat.jpg"},
+      {"my.photo.tga", true, "my.photo.jpg"},
+      {"pics/.hidden", true, "pics/.hidden.jpg"},
       {"", false, ".jpg"},
   };
   for (const Case& c : cases) {
@@ -46,8 +55,8 @@ TEST(NameHelpersTest, ChangeDefExtTakesAnExtensionWithoutWildcards) {
     const char* pattern;
     const char* expected;
   };
-  const Case cases[] = {
-      {"*.pcx", ".pcx"}, {"*.*", ".jpg"}, {"*.g?f", ".jpg"}, {"*", ".jpg"}, {"a*.b.gif", ".b.gif"}};
+  const Case cases[] = {{"*.pcx", ".pcx"}, {"*.*", ".jpg"},      {"*.g?f", ".jpg"},
+                        {"*", ".jpg"},     {"a*.b.gif", ".gif"}, {"old.dir/*", ".jpg"}};
   for (const Case& c : cases) {
     std::string ext = ".jpg";
     ChangeDefExt(ext, c.pattern);
@@ -289,6 +298,24 @@ TEST_F(SaveDialogTest, FormatButtonsChangeTheProposedNameAndTheListing) {
   EXPECT_FALSE(fs::exists(work / "cat.bmp"));
 }
 
+TEST_F(SaveDialogTest, TheProposedNameKeepsTheDirectoryOfAPathWithDots) {
+  fs::create_directory(work / "pics");
+  write_targa(work / "pics" / "small.tga", 20, 10);
+  fs::create_directory(work / "here");
+  fs::current_path(work / "here");
+  window->open_file("../pics/small.tga");
+  backend.dispatch_pending();
+  std::string proposed;
+  then([&] {
+    proposed = field(kIdName);
+    input::click(item(IDOK));
+  });
+  command(kSave);
+  EXPECT_EQ(proposed, "../pics/small.jpg");
+  EXPECT_TRUE(fs::exists(work / "pics" / "small.jpg"));
+  EXPECT_FALSE(fs::exists(work / "here" / ".jpg"));
+}
+
 TEST_F(SaveDialogTest, ReplaceIsAskedAndEachAnswerDoesItsPart) {
   write_bytes(work / "old.bmp", {7, 7, 7});
   options().SaveFileFormat = 'b';
@@ -322,6 +349,53 @@ TEST_F(SaveDialogTest, ReplaceIsAskedAndEachAnswerDoesItsPart) {
   EXPECT_EQ(backend.message_boxes().size(), 3u);
   EXPECT_GT(file_bytes(work / "old.bmp").size(), 3u);
   EXPECT_EQ(caption(), "Picvane - cat.tga 240x100");
+}
+
+// Writes past `bytes` fail with EFBIG while it lives, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+
+ private:
+  rlimit previous_{};
+  void (*previous_handler_)(int);
+};
+
+TEST_F(SaveDialogTest, AFailedSaveLeavesTheFileItWouldReplaceAsItWas) {
+  const std::vector<uint8_t> old_bytes = {7, 7, 7};
+  // The JPEG writer ends the run with a fatal error, the BMP writer with a box.
+  for (const char format : {'b', 'j'}) {
+    SCOPED_TRACE(format);
+    const std::string name = std::string("old.") + (format == 'b' ? "bmp" : "jpg");
+    write_bytes(work / name, old_bytes);
+    options().SaveFileFormat = format;
+    backend.answer_message_box(IDYES);
+    then([&] {
+      input::type_text(item(kIdName), "old");
+      input::click(item(IDOK));
+    });
+    {
+      FileSizeLimit limit(200);
+      command(kSave);
+    }
+    EXPECT_EQ(file_bytes(work / name), old_bytes);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(work))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"cat.tga", name}));
+    fs::remove(work / name);
+  }
 }
 
 TEST_F(SaveDialogTest, AFileThatCannotBeCreatedIsToldAndTheDialogStaysOpen) {

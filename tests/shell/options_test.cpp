@@ -9,6 +9,7 @@
 #include "app/option_dialogs.h"
 #include "app/options_file.h"
 #include "core/options.h"
+#include "picture_helpers.h"
 #include "shell/main_window.h"
 #include "shell/resources.h"
 #include "support/bounded.h"
@@ -46,7 +47,8 @@ TEST_F(OptionsTest, AThreeByteFileSetsThreeFieldsAndTheRestReadAsMinusOne) {
   EXPECT_EQ(o.Dithering, 0);
   EXPECT_EQ(o.TwoPassQuant, 0);
   EXPECT_EQ(o.FileFormat, 'g');
-  EXPECT_EQ(o.SaveFileFormat, '\xFF');
+  // The missing letter (0xFF) is no format: it reads as JPEG.
+  EXPECT_EQ(o.SaveFileFormat, 'j');
   EXPECT_EQ(o.Quality, -1);
   EXPECT_EQ(o.ShowScrollBars, -1);
   EXPECT_EQ(o.AutoResize, -1);
@@ -59,6 +61,34 @@ TEST_F(OptionsTest, AThreeByteFileSetsThreeFieldsAndTheRestReadAsMinusOne) {
   EXPECT_EQ(menu_state(hwnd(), kShowScrollbars) & MF_GRAYED, MF_GRAYED);
   EXPECT_EQ(menu_state(hwnd(), kEightBitBitmap) & MF_CHECKED, MF_CHECKED);
   EXPECT_EQ(menu_state(hwnd(), kCycleSlideshow) & MF_CHECKED, MF_CHECKED);
+}
+
+TEST_F(OptionsTest, AForeignFormatLetterOpensAndSavesAsJpeg) {
+  write_targa(work / "cat.tga", 40, 30);
+  ASSERT_EQ(convert("cat.tga cat.jpg"), 0);
+  // Two bytes: both format letters are missing.
+  write_bytes(work / "picvane.sav", {0, 0});
+  start();
+  EXPECT_EQ(options().FileFormat, 'j');
+  EXPECT_EQ(options().SaveFileFormat, 'j');
+  then([&] {
+    EXPECT_EQ(IsDlgButtonChecked(dialog(), kIdJpeg), 1);
+    input::type_text(item(kIdName), "cat.jpg");
+    input::click(item(IDOK));
+  });
+  command(kOpen);
+  EXPECT_EQ(caption(), "Picvane - cat.jpg 40x30");
+  command(kRotate);
+  EXPECT_EQ(caption(), "Picvane - cat.jpg 30x40");
+  then([&] {
+    input::type_text(item(kIdName), "turned");
+    input::click(item(IDOK));
+  });
+  command(kSave);
+  const std::vector<uint8_t> saved = file_bytes(work / "turned.jpg");
+  ASSERT_GT(saved.size(), 2u);
+  EXPECT_EQ(saved[0], 0xFF);
+  EXPECT_EQ(saved[1], 0xD8);
 }
 
 TEST_F(OptionsTest, ADirectoryWithBlanksSurvivesSaveAndLoad) {

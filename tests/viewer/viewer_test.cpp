@@ -296,6 +296,20 @@ TEST_F(PicturesTest, AClickDuringADecodeStopsNothing) {
   }
 }
 
+TEST_F(PicturesTest, ADroppedFileOpensAsTheCommandLineOpensIt) {
+  start();
+  input::drop_files(hwnd(), {"pic.tga"});
+  backend.dispatch_pending();
+  window->open_file("pic.tga");
+  ASSERT_EQ(backend.message_boxes().size(), 2u);
+  EXPECT_EQ(backend.message_boxes()[0].text, backend.message_boxes()[1].text);
+  EXPECT_NE(backend.message_boxes()[0].text.find("not a JPEG or GIF"), std::string::npos);
+
+  input::drop_files(hwnd(), {"pic.gif"});
+  backend.dispatch_pending();
+  expect_painted_picture("pic.gif");
+}
+
 TEST_F(PicturesTest, NoTimerAndAClickInTheWindowChangeNothing) {
   start();
   window->open_file("pic.gif");

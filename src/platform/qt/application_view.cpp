@@ -3,13 +3,19 @@
 // scroll bars, all placed where the layer's geometry puts them.
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QUrl>
+#include <string>
 #include <vector>
 
 #include "platform/input.h"
@@ -84,13 +90,35 @@ class MenuBar final : public QMenuBar {
   HWND hwnd_;
 };
 
+// The local files a drag carries, as the file system names them.
+std::vector<std::string> dropped_names(const QMimeData* data) {
+  std::vector<std::string> names;
+  if (data == nullptr) return names;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) names.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+  }
+  return names;
+}
+
 class ApplicationWidget final : public TopLevelWidget {
  public:
-  using TopLevelWidget::TopLevelWidget;
+  explicit ApplicationWidget(HWND hwnd) : TopLevelWidget(hwnd) { setAcceptDrops(true); }
 
   DisplayMetrics metrics;
 
  protected:
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (input::accepts_files(handle()) && !dropped_names(event->mimeData()).empty()) {
+      event->acceptProposedAction();
+    }
+  }
+  void dropEvent(QDropEvent* event) override {
+    std::vector<std::string> names = dropped_names(event->mimeData());
+    if (names.empty()) return;
+    event->acceptProposedAction();
+    input::drop_files(handle(), std::move(names));
+  }
+
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     if (own_resize(event->size())) {

@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 
 #include "../layer_fixture.h"
@@ -184,6 +186,50 @@ TEST_F(QtInputTest, ResizingMinimisingAndClosingByTheUserReachTheProgram) {
   backend.dispatch_pending();
   EXPECT_EQ(messages_of(WM_CLOSE).size(), 1u);
   EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(QtInputTest, FilesDroppedOnAWindowThatAcceptsThemArriveInOrder) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/pics/one two.jpg"), QUrl("https://example.com/x.gif"),
+                QUrl::fromLocalFile("/pics/\u00e9t\u00e9.gif")});
+  const auto drag_is_taken = [&] {
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(top, &enter);
+    return enter.isAccepted();
+  };
+  const auto drop = [&] {
+    QDropEvent event(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(top, &event);
+    backend.dispatch_pending();
+  };
+  // Until the program accepts files a drag is refused and a drop is nothing.
+  EXPECT_FALSE(drag_is_taken());
+  drop();
+  EXPECT_TRUE(messages_of(WM_DROPFILES).empty());
+
+  DragAcceptFiles(hwnd, 1);
+  std::vector<std::string> names;
+  on_message = [&names](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message != WM_DROPFILES) return std::nullopt;
+    const HDROP handle{static_cast<WORD>(wParam)};
+    const UINT count = DragQueryFile(handle, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+      std::string name(DragQueryFile(handle, i, nullptr, 0), '\0');
+      DragQueryFile(handle, i, name.data(), static_cast<UINT>(name.size() + 1));
+      names.push_back(name);
+    }
+    return 0;
+  };
+  EXPECT_TRUE(drag_is_taken());
+  drop();
+  const std::vector<Received> drops = messages_of(WM_DROPFILES);
+  ASSERT_EQ(drops.size(), 1u);
+  EXPECT_EQ(names, (std::vector<std::string>{"/pics/one two.jpg", "/pics/\xC3\xA9t\xC3\xA9.gif"}));
+  // Kept until the program finishes with it; DefWindowProc would have.
+  const HDROP handle{static_cast<WORD>(drops[0].wParam)};
+  EXPECT_EQ(DragQueryFile(handle, 0xFFFFFFFF, nullptr, 0), 2u);
+  DragFinish(handle);
+  EXPECT_EQ(DragQueryFile(handle, 0xFFFFFFFF, nullptr, 0), 0u);
 }
 
 TEST_F(QtInputTest, DialogControlsReportTypingClicksAndSelectionsAndTheKeysEndIt) {
