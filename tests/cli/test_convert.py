@@ -194,10 +194,11 @@ class ConvertTest(unittest.TestCase):
                 listed = f"{fmt}/malformed/{name}"
                 with self.subTest(listed):
                     self.assertIn(listed, messages, "not in tests/data/README.md")
-                    result = run("-i", letter, os.path.join(folder, name), self.path("bad.bmp"),
-                                 check=False)
+                    source = os.path.join(folder, name)
+                    result = run("-i", letter, source, self.path("bad.bmp"), check=False)
                     self.assertEqual(result.returncode, 1)
-                    self.assertEqual(result.stderr, f"picvane-convert: {messages[listed]}\n")
+                    self.assertEqual(result.stderr,
+                                     f"picvane-convert: {source}: {messages[listed]}\n")
 
     def test_usage_errors_exit_2(self):
         cases = [

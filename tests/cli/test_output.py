@@ -129,7 +129,8 @@ class OutputSafetyTest(unittest.TestCase):
                 os.chmod(output, 0o444)
                 result = run(self.source, output, preexec_fn=as_ordinary_user)
                 self.assertEqual(result.returncode, 1)
-                self.assertEqual(result.stderr, f"picvane-convert: cannot create {output}\n")
+                self.assertEqual(result.stderr,
+                                 f"picvane-convert: {output}: cannot create: Permission denied\n")
                 self.assertEqual(read(output), b"read only")
         self.assertEqual(sorted(os.listdir(self.dir)), ["ro.bmp", "ro.jpg"])
 
