@@ -291,6 +291,76 @@ LRESULT on_scroll(HWND hwnd, UINT message, WPARAM code, LPARAM lParam, View& vie
   return 0;
 }
 
+namespace {
+
+// Lines scrolled by one notch of the wheel.
+constexpr int kWheelLines = 3;
+
+bool bar_shown(HWND hwnd, int bar) {
+  int min = 0;
+  int max = 0;
+  GetScrollRange(hwnd, bar, &min, &max);
+  return max > min;
+}
+
+// Keys and the wheel go through the bars' own handling, and only along a
+// bar that is shown.
+void scroll_along(HWND hwnd, int bar, WPARAM code, int thumb, View& view, const Picture& picture) {
+  if (!bar_shown(hwnd, bar)) return;
+  on_scroll(hwnd, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, code,
+            make_long(static_cast<WORD>(thumb), 0), view, picture);
+}
+
+}  // namespace
+
+LRESULT on_key_down(HWND hwnd, WPARAM key, View& view, const Picture& picture) {
+  if (picture.image_loaded == 0) return DefWindowProc(hwnd, WM_KEYDOWN, key, 0);
+  const bool both = GetKeyState(VK_CONTROL) < 0;
+  switch (key) {
+    case VK_UP:
+      scroll_along(hwnd, SB_VERT, SB_LINEUP, 0, view, picture);
+      break;
+    case VK_DOWN:
+      scroll_along(hwnd, SB_VERT, SB_LINEDOWN, 0, view, picture);
+      break;
+    case VK_LEFT:
+      scroll_along(hwnd, SB_HORZ, SB_LINEUP, 0, view, picture);
+      break;
+    case VK_RIGHT:
+      scroll_along(hwnd, SB_HORZ, SB_LINEDOWN, 0, view, picture);
+      break;
+    case VK_PRIOR:
+      scroll_along(hwnd, SB_VERT, SB_PAGEUP, 0, view, picture);
+      break;
+    case VK_NEXT:
+      scroll_along(hwnd, SB_VERT, SB_PAGEDOWN, 0, view, picture);
+      break;
+    case VK_HOME:
+    case VK_END: {
+      // The first or last position; with Ctrl along both bars.
+      const int thumb = key == VK_HOME ? 0 : 100;
+      scroll_along(hwnd, SB_VERT, SB_THUMBPOSITION, thumb, view, picture);
+      if (both) scroll_along(hwnd, SB_HORZ, SB_THUMBPOSITION, thumb, view, picture);
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+LRESULT on_mouse_wheel(HWND hwnd, WPARAM wParam, View& view, const Picture& picture) {
+  if (picture.image_loaded == 0) return DefWindowProc(hwnd, WM_MOUSEWHEEL, wParam, 0);
+  const int delta = static_cast<int16_t>(high_word(wParam));
+  const int bar = (low_word(wParam) & MK_SHIFT) != 0 ? SB_HORZ : SB_VERT;
+  const WPARAM code = delta > 0 ? SB_LINEUP : SB_LINEDOWN;
+  const int lines = kWheelLines * (delta < 0 ? -delta : delta) / WHEEL_DELTA;
+  for (int line = 0; line < lines; ++line) {
+    scroll_along(hwnd, bar, code, 0, view, picture);
+  }
+  return 0;
+}
+
 std::optional<LRESULT> on_view_message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                        View& view, const Picture& picture) {
   switch (message) {
@@ -305,6 +375,10 @@ std::optional<LRESULT> on_view_message(HWND hwnd, UINT message, WPARAM wParam, L
     case WM_HSCROLL:
     case WM_VSCROLL:
       return on_scroll(hwnd, message, wParam, lParam, view, picture);
+    case WM_KEYDOWN:
+      return on_key_down(hwnd, wParam, view, picture);
+    case WM_MOUSEWHEEL:
+      return on_mouse_wheel(hwnd, wParam, view, picture);
     default:
       return std::nullopt;
   }

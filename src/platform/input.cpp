@@ -125,6 +125,22 @@ void left_button_up(HWND hwnd, POINT point) {
   }
 }
 
+void key_down(HWND hwnd, int virtual_key, UINT held) {
+  if (enabled_window(hwnd) != nullptr) {
+    detail::current()->held_keys = held;
+    PostMessage(hwnd, WM_KEYDOWN, static_cast<WPARAM>(virtual_key), 0);
+  }
+}
+
+void wheel(HWND hwnd, int delta, UINT held) {
+  if (enabled_window(hwnd) != nullptr) {
+    detail::current()->held_keys = held;
+    PostMessage(hwnd, WM_MOUSEWHEEL,
+                static_cast<WPARAM>(make_long(static_cast<WORD>(held), static_cast<WORD>(delta))),
+                0);
+  }
+}
+
 void close(HWND hwnd) {
   if (enabled_window(hwnd) != nullptr) {
     PostMessage(hwnd, WM_CLOSE, 0, 0);

@@ -35,6 +35,11 @@ void mouse_move(HWND hwnd, POINT point);
 void mouse_move_nonclient(HWND hwnd, WPARAM hit_code);
 void left_button_down(HWND hwnd, POINT point);
 void left_button_up(HWND hwnd, POINT point);
+// A key pressed in a program window (VK_ code) and the wheel turned over it
+// (in WHEEL_DELTA steps, positive away from the user); `held` is MK_SHIFT
+// and MK_CONTROL.
+void key_down(HWND hwnd, int virtual_key, UINT held);
+void wheel(HWND hwnd, int delta, UINT held);
 void close(HWND hwnd);
 void resize(HWND hwnd, int width, int height);
 void minimise(HWND hwnd);

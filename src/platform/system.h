@@ -147,6 +147,7 @@ class System {
   HWND active;
   HCURSOR cursor;
   int cursor_count = 0;
+  UINT held_keys = 0;  // MK_SHIFT, MK_CONTROL
   int allocations_before_failure = 0;
   int failing_allocations = 0;
   std::optional<DWORD> reported_free_memory;

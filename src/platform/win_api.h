@@ -33,6 +33,9 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
 int GetSystemMetrics(int index);
+// Negative while VK_SHIFT or VK_CONTROL was held at the latest key or wheel
+// input.
+int GetKeyState(int virtual_key);
 
 // Scroll bars: SB_HORZ and SB_VERT of a window, SB_CTL of a scroll-bar control.
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);

@@ -38,6 +38,28 @@ Frame frame_of(const System& system, const Window& window) {
   return Frame{};
 }
 
+// A sizable top-level window stays whole on the screen and, where the menu
+// bar keeps to one line, at least as wide as that bar: the sizes and places
+// the system lets it take.
+RECT within_tracking_limits(const System& system, const Window& window, RECT rect) {
+  if (window.parent || (window.style & WS_THICKFRAME) == 0) {
+    return rect;
+  }
+  const DisplayMetrics& metrics = system.metrics();
+  int width = rect.right - rect.left;
+  int height = rect.bottom - rect.top;
+  if (const Menu* menu = system.menus.find(window.menu)) {
+    if (const std::optional<int> bar = system.backend.menu_bar_width(*menu)) {
+      width = std::max(width, *bar + 2 * frame_of(system, window).x);
+    }
+  }
+  width = std::min(width, metrics.screen_width);
+  height = std::min(height, metrics.screen_height);
+  const int left = std::clamp(static_cast<int>(rect.left), 0, metrics.screen_width - width);
+  const int top = std::clamp(static_cast<int>(rect.top), 0, metrics.screen_height - height);
+  return RECT{left, top, left + width, top + height};
+}
+
 int menu_height_of(const System& system, const Window& window, int bar_width) {
   const Menu* menu = system.menus.find(window.menu);
   return menu == nullptr ? 0 : menu_lines(system, *menu, bar_width) * system.metrics().menu_height;
@@ -190,8 +212,8 @@ HWND create_window(System& system, const std::string& class_name, const char* te
   window->parent = parent;
   window->owner = owner;
   window->id = id;
-  window->rect = rect;
-  window->restored = rect;
+  window->rect = within_tracking_limits(system, *window, rect);
+  window->restored = window->rect;
   window->enabled = (style & WS_DISABLED) == 0;
   if ((style & WS_HSCROLL) != 0) {
     window->hscroll = ScrollBarState{0, 100, 0};
@@ -333,6 +355,7 @@ HWND CreateWindow(const char* class_name, const char* window_name, DWORD style, 
   Window* window = system->window(hwnd);
   if (window != nullptr && menu && system->menus.find(menu) != nullptr && !window->menu) {
     window->menu = menu;
+    window->rect = detail::within_tracking_limits(*system, *window, window->rect);
     detail::update_client_size(*system, hwnd);
   }
   return hwnd;
@@ -467,6 +490,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
     target.right = target.left + std::max(0, width);
     target.bottom = target.top + std::max(0, height);
   }
+  target = detail::within_tracking_limits(*system, *window, target);
   if ((flags & SWP_NOZORDER) == 0 && !window->parent) {
     detail::place_after(*system, hwnd, insert_after);
   }
@@ -619,6 +643,15 @@ int GetSystemMetrics(int index) {
     default:
       return 0;
   }
+}
+
+int GetKeyState(int virtual_key) {
+  System* system = detail::current();
+  if (system == nullptr) {
+    return 0;
+  }
+  const UINT flag = virtual_key == VK_SHIFT ? MK_SHIFT : virtual_key == VK_CONTROL ? MK_CONTROL : 0;
+  return (system->held_keys & flag) != 0 ? -128 : 0;
 }
 
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL) {

@@ -85,10 +85,14 @@ TEST_F(QtInputTest, MenuBarShowsTheLayersMenuAndReportsChosenCommands) {
   EXPECT_EQ(open->text(), "&Open...");
   EXPECT_FALSE(save->isEnabled());
   EXPECT_TRUE(auto_resize->isChecked());
-  auto* corner =
-      qobject_cast<QMenuBar*>(top->findChild<QMenuBar*>()->cornerWidget(Qt::TopRightCorner));
-  ASSERT_NE(corner, nullptr);
-  EXPECT_EQ(corner->actions().value(0)->text(), "&Help");
+  auto* bar = top->findChild<QMenuBar*>();
+  const QList<QAction*> titles = bar->actions();
+  ASSERT_EQ(titles.size(), 4);
+  EXPECT_TRUE(titles[2]->isSeparator());
+  EXPECT_EQ(titles[3]->text(), "&Help");
+  // Right-aligned: at the bar's right end, well apart from Options.
+  EXPECT_GT(bar->actionGeometry(titles[3]).left(), bar->actionGeometry(titles[1]).right() + 50);
+  EXPECT_GE(bar->actionGeometry(titles[3]).right(), bar->width() - 20);
 
   open->trigger();
   save->trigger();
