@@ -73,6 +73,7 @@ class HandleTable {
 struct WindowClass {
   UINT style = 0;
   WindowProc proc;
+  const IconTemplate* icon = nullptr;
   HCURSOR cursor;
   HBRUSH background;
   std::string menu_name;
@@ -141,6 +142,7 @@ class System {
   HPALETTE default_palette;
   std::array<uint32_t, 256> system_palette{};
   HandleTable<Menu, HMENU> menus;
+  std::vector<const IconTemplate*> icons;  // HICON n is icons[n - 1]
   HandleTable<GlobalBlock, HGLOBAL> global_blocks;
   std::unordered_set<void*> local_blocks;
   HWND focus;

@@ -114,7 +114,8 @@ BOOL DlgDirSelect(HWND dialog, char* buffer, int size, int list_id);
 // A null caption gives the default caption "Error".
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
-// Cursors.
+// Icons and cursors. An icon is found among the program's resources by name.
+HICON LoadIcon(HINSTANCE instance, const char* name);
 HCURSOR LoadCursor(HINSTANCE instance, int id);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

@@ -38,6 +38,7 @@ using HDC = Handle<struct DeviceContextTag>;
 using HPALETTE = Handle<struct PaletteTag>;
 using HBRUSH = Handle<struct BrushTag>;
 using HCURSOR = Handle<struct CursorTag>;
+using HICON = Handle<struct IconTag>;
 using HINSTANCE = Handle<struct InstanceTag>;
 using HGLOBAL = Handle<struct GlobalTag, uint32_t>;
 // Local blocks are fixed: the handle is the block's address.
@@ -97,6 +98,7 @@ struct WNDCLASS {
   UINT style = 0;
   WindowProc lpfnWndProc;
   HINSTANCE hInstance;
+  HICON hIcon;
   HCURSOR hCursor;
   HBRUSH hbrBackground;
   const char* lpszMenuName = nullptr;

@@ -74,6 +74,7 @@ struct Window {
   bool update_erase = false;
   Surface surface;
   ControlState control;
+  const IconTemplate* icon = nullptr;  // the class's, for top-level windows
   const DialogTemplate* dialog_template = nullptr;
   const ControlTemplate* control_template = nullptr;
 

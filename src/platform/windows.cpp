@@ -197,6 +197,7 @@ HWND create_window(System& system, const std::string& class_name, const char* te
     }
     window->class_style = window_class->style;
     window->background = window_class->background;
+    window->icon = parent ? nullptr : window_class->icon;
     window->proc = window_class->proc;
     if (!parent && !window_class->menu_name.empty()) {
       if (const MenuTemplate* menu = system.resources.find_menu(window_class->menu_name)) {
@@ -321,8 +322,12 @@ BOOL RegisterClass(const WNDCLASS& window_class) {
   if (detail::is_builtin_class(key) || system->classes.contains(key)) {
     return 0;
   }
+  const auto icon = static_cast<size_t>(window_class.hIcon.value);
   system->classes[key] = detail::WindowClass{
-      window_class.style, window_class.lpfnWndProc, window_class.hCursor,
+      window_class.style,
+      window_class.lpfnWndProc,
+      icon == 0 || icon > system->icons.size() ? nullptr : system->icons[icon - 1],
+      window_class.hCursor,
       window_class.hbrBackground,
       window_class.lpszMenuName == nullptr ? std::string{} : window_class.lpszMenuName};
   return 1;
@@ -702,6 +707,20 @@ void GetScrollRange(HWND hwnd, int bar, int* min, int* max) {
   if (max != nullptr) {
     *max = state == nullptr ? 0 : state->max;
   }
+}
+
+HICON LoadIcon(HINSTANCE, const char* name) {
+  System* system = detail::current();
+  const IconTemplate* icon =
+      system == nullptr || name == nullptr ? nullptr : system->resources.find_icon(name);
+  if (icon == nullptr) {
+    return HICON{};
+  }
+  auto known = std::find(system->icons.begin(), system->icons.end(), icon);
+  if (known == system->icons.end()) {
+    known = system->icons.insert(known, icon);
+  }
+  return HICON{static_cast<WORD>(known - system->icons.begin() + 1)};
 }
 
 HCURSOR LoadCursor(HINSTANCE, int id) {

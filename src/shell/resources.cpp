@@ -2,6 +2,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/option_dialogs.h"
+#include "app/program_icon.h"
 #include "app/window_commands.h"
 #include "platform/win_constants.h"
 #include "shell/batch_dialog.h"
@@ -80,6 +81,7 @@ DialogTemplate save_dialog_template() {
 }
 
 void add_resources(ResourceTable& resources) {
+  resources.add_icon(app::program_icon());
   resources.add_menu(picvane_menu());
   resources.add_dialog(app::open_dialog_template());
   resources.add_dialog(save_dialog_template());

@@ -4,6 +4,7 @@
 
 #include "app/file_dialogs.h"
 #include "app/option_dialogs.h"
+#include "app/program_icon.h"
 #include "app/window_commands.h"
 #include "platform/win_constants.h"
 
@@ -65,6 +66,7 @@ DialogTemplate viewer_open_dialog_template() {
 }
 
 void add_resources(ResourceTable& resources) {
+  resources.add_icon(app::program_icon());
   resources.add_menu(picvanev_menu());
   resources.add_dialog(viewer_open_dialog_template());
   resources.add_dialog(app::about_dialog_template("Picvane Viewer v1.1", "Picture viewer"));

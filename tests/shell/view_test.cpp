@@ -2,6 +2,9 @@
 
 #include "app/view.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "picture_helpers.h"
 #include "shell/resources.h"
 #include "shell_fixture.h"
@@ -139,6 +142,27 @@ TEST_F(FitTest, UserSizeAboveThePictureTrimsTheWindowToIt) {
   EXPECT_EQ(outer_size(hwnd()).height, 246);
   EXPECT_FALSE(find_window(hwnd())->hscroll.shown());
   EXPECT_FALSE(find_window(hwnd())->vscroll.shown());
+}
+
+// The width in a PNG file's header, or 0 when it is no PNG file.
+uint32_t png_width(const std::vector<uint8_t>& png) {
+  const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < 24 || !std::equal(std::begin(signature), std::end(signature), png.begin())) {
+    return 0;
+  }
+  return uint32_t{png[16]} << 24 | uint32_t{png[17]} << 16 | uint32_t{png[18]} << 8 | png[19];
+}
+
+TEST_F(FitTest, TheWindowShowsTheIconResourcePicvaneAtEverySize) {
+  start();
+  const IconTemplate* icon = find_window(hwnd())->icon;
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->name, "picvane");
+  std::vector<uint32_t> widths;
+  for (const std::vector<uint8_t>& image : icon->images) {
+    widths.push_back(png_width(image));
+  }
+  EXPECT_EQ(widths, (std::vector<uint32_t>{16, 32, 48, 64, 128}));
 }
 
 TEST_F(FitTest, CaptionShowsTheRealWidth) {

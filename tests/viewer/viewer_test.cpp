@@ -115,6 +115,14 @@ TEST_F(ViewerTest, TheMenuHasOnlyTheViewersItems) {
   EXPECT_EQ(caption(), "Picvane");
 }
 
+TEST_F(ViewerTest, TheWindowShowsTheIconResourcePicvane) {
+  start();
+  const IconTemplate* icon = find_window(hwnd())->icon;
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->name, "picvane");
+  EXPECT_FALSE(icon->images.empty());
+}
+
 TEST_F(ViewerTest, CommandsOfTheFullProgramDoNothing) {
   start();
   const Options before = options();

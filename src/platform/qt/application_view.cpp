@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScreen>
@@ -256,6 +258,9 @@ class ApplicationView final : public View {
     if (!(window.menu == menu_)) {
       build_menu(window.menu);
     }
+    if (window.icon != icon_) {
+      show_icon(window.icon);
+    }
     widget_->setEnabled(window.enabled);
     if (!window.iconic) {
       place(window);
@@ -302,6 +307,20 @@ class ApplicationView final : public View {
     hbar_->setVisible(window.hscroll.shown());
     vbar_->show_state(window.vscroll);
     hbar_->show_state(window.hscroll);
+  }
+
+  void show_icon(const IconTemplate* icon) {
+    icon_ = icon;
+    QIcon shown;
+    if (icon != nullptr) {
+      for (const std::vector<uint8_t>& image : icon->images) {
+        QPixmap size;
+        if (size.loadFromData(image.data(), static_cast<uint>(image.size()), "PNG")) {
+          shown.addPixmap(size);
+        }
+      }
+    }
+    widget_->setWindowIcon(shown);
   }
 
   void build_menu(HMENU handle) {
@@ -389,6 +408,7 @@ class ApplicationView final : public View {
   ScrollBar* vbar_ = nullptr;
   MenuBar* menu_bar_ = nullptr;
   HMENU menu_;
+  const IconTemplate* icon_ = nullptr;
   std::vector<QAction*> actions_;
   QPoint placed_at_{-1, -1};
 };
