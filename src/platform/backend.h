@@ -42,6 +42,7 @@ struct MessageBoxRequest {
 
 enum class WindowChange {
   Text,
+  Typed,  // an edit's text after a typed character
   Geometry,
   Visibility,
   ScrollBars,

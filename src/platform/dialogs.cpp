@@ -148,7 +148,7 @@ int DialogBox(HINSTANCE, const char* template_name, HWND owner, DialogProc proce
   }
   const HWND focus = detail::first_focus(*system, *system->window(dialog));
   if (SendMessage(dialog, WM_INITDIALOG, focus.value, 0) != 0 && focus) {
-    SetFocus(focus);
+    detail::focus_from_dialog(focus);
   }
   bool owner_disabled = false;
   if (detail::running(*system, dialog)) {

@@ -33,11 +33,20 @@ void click(HWND button) {
   PostMessage(button, detail::kClickMessage, 0, 0);
 }
 
-void type_text(HWND edit, std::string_view text) {
+void type_text(HWND edit, std::string_view text, int caret) {
   PostMessage(edit, EM_SETSEL, 0, make_long(0, 0xFFFF));
   PostMessage(edit, WM_CHAR, '\b', 0);
   for (char c : text) {
     PostMessage(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
+  }
+  if (caret >= 0) {
+    PostMessage(edit, EM_SETSEL, 0, make_long(static_cast<WORD>(caret), static_cast<WORD>(caret)));
+  }
+}
+
+void dialog_focus(HWND control) {
+  if (enabled_window(control) != nullptr) {
+    detail::focus_from_dialog(control);
   }
 }
 

@@ -14,8 +14,11 @@ namespace pv::win::input {
 // Dialog controls.
 void click(HWND button);
 // Replaces the edit's text as typed: all selected, erased, then each
-// character in turn, each notifying the dialog with EN_CHANGE.
-void type_text(HWND edit, std::string_view text);
+// character in turn, each notifying the dialog with EN_CHANGE; then the
+// caret goes to `caret`, or stays after the text.
+void type_text(HWND edit, std::string_view text, int caret = -1);
+// The user moved the focus to a dialog's control by Tab or an access key.
+void dialog_focus(HWND control);
 void select_entry(HWND list, int index);
 void double_click_entry(HWND list, int index);
 // A scroll-bar control, or a window's own bar (SB_HORZ, SB_VERT): one scroll

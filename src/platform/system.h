@@ -192,6 +192,9 @@ POINT client_origin(const System& system, const Window& window);
 void update_client_size(System& system, HWND hwnd);
 void invalidate(Window& window, const RECT* rect, bool erase);
 void activate(System& system, HWND hwnd);
+// The dialog gives a control the focus (first control, Tab, access key): an
+// edit's whole text is selected, so that typing replaces it.
+void focus_from_dialog(HWND control);
 int menu_lines(const System& system, const Menu& menu, int bar_width);
 HMENU load_menu(System& system, const MenuTemplate& menu_template);
 MenuItem* find_menu_item(std::vector<MenuItem>& items, UINT id);

@@ -299,6 +299,14 @@ void update_client_size(System& system, HWND hwnd) {
               make_long(static_cast<WORD>(client.width), static_cast<WORD>(client.height)));
 }
 
+void focus_from_dialog(HWND control) {
+  SetFocus(control);
+  const Window* window = find_window(control);
+  if (window != nullptr && window->kind == WindowKind::Edit) {
+    SendMessage(control, EM_SETSEL, 0, make_long(0, 0xFFFF));
+  }
+}
+
 void activate(System& system, HWND hwnd) {
   Window* window = system.window(hwnd);
   if (window == nullptr || system.active == hwnd) {

@@ -294,6 +294,47 @@ TEST_F(ControlTest, EditSelectsAllAndTextIsReadUpToTheLimit) {
   EXPECT_EQ(codes_from(432), (std::vector<WORD>{EN_CHANGE}));
 }
 
+TEST_F(DialogTest, AnEditGivenTheFocusByTheDialogHasItsWholeTextSelected) {
+  DialogTemplate dialog{"Sizes", "Sizes", 10, 10, 150, 60, 0, {}};
+  dialog.controls = {
+      {431, ControlKind::Edit, "", 4, 4, 40, 12, WS_BORDER | WS_TABSTOP},
+      {432, ControlKind::Edit, "", 4, 20, 40, 12, WS_BORDER | WS_TABSTOP},
+      {IDOK, ControlKind::Button, "OK", 103, 40, 40, 12, BS_DEFPUSHBUTTON},
+  };
+  session.resources().add_dialog(dialog);
+  std::string width;
+  std::string height;
+  backend.then([&] {
+    EXPECT_EQ(GetFocus(), item(431));
+    EXPECT_EQ(SendMessage(item(431), EM_GETSEL, 0, 0), make_long(0, 3));
+    // Typing replaces the selection, character by character.
+    SendMessage(item(431), WM_CHAR, '4', 0);
+    input::dialog_focus(item(432));
+    EXPECT_EQ(SendMessage(item(432), EM_GETSEL, 0, 0), make_long(0, 3));
+    SendMessage(item(432), WM_CHAR, '2', 0);
+    input::press_enter(GetActiveWindow());
+  });
+  auto procedure = [&](HWND h, UINT message, WPARAM wParam, LPARAM) -> BOOL {
+    if (message == WM_INITDIALOG) {
+      SetDlgItemText(h, 431, "800");
+      SetDlgItemText(h, 432, "450");
+      return 1;
+    }
+    if (message == WM_COMMAND && wParam == IDOK) {
+      char text[8];
+      GetDlgItemText(h, 431, text, sizeof text);
+      width = text;
+      GetDlgItemText(h, 432, text, sizeof text);
+      height = text;
+      EndDialog(h, 1);
+    }
+    return 0;
+  };
+  EXPECT_EQ(DialogBox(session.instance(), "sizes", main, procedure), 1);
+  EXPECT_EQ(width, "4");
+  EXPECT_EQ(height, "2");
+}
+
 TEST_F(ControlTest, SliderStaysInItsRangeAndReportsItselfWithEachScroll) {
   HWND slider = make("scrollbar", 421, SBS_HORZ);
   SetScrollRange(slider, SB_CTL, -180, 180, 0);

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,26 @@ bool takes_focus(const Window& window) {
   }
 }
 
+// An edit that the user reaches by Tab or an access key tells the layer,
+// which selects its text as the dialog does.
+class EditBox final : public QLineEdit {
+ public:
+  EditBox(HWND hwnd, const QString& text, QWidget* parent) : QLineEdit(text, parent), hwnd_(hwnd) {}
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason) {
+      input::dialog_focus(hwnd_);
+    }
+  }
+
+ private:
+  HWND hwnd_;
+};
+
 class ControlView final : public View {
  public:
   ControlView(const Window& window, QWidget* parent) : hwnd_(window.handle) {
@@ -81,10 +102,10 @@ class ControlView final : public View {
       case WindowKind::Button:
         return make_button(window, parent);
       case WindowKind::Edit: {
-        auto* edit = new QLineEdit(text, parent);
+        auto* edit = new EditBox(hwnd, text, parent);
         edit->setFrame((window.style & WS_BORDER) != 0);
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [hwnd](const QString& typed) {
-          input::type_text(hwnd, typed.toStdString());
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [hwnd, edit](const QString& typed) {
+          input::type_text(hwnd, typed.toStdString(), edit->cursorPosition());
         });
         return edit;
       }
@@ -170,7 +191,7 @@ class ControlView final : public View {
     }
     widget_->setEnabled(window.enabled);
     widget_->setVisible(window.visible);
-    show_text(window);
+    show_text(window, change);
     if (button_ != nullptr && button_->isCheckable()) {
       button_->setChecked(window.control.check != 0);
     }
@@ -180,8 +201,11 @@ class ControlView final : public View {
     if (bar_ != nullptr) {
       bar_->show_state(window.control.bar);
     }
+    // The caret and selection are shown once the program has seen all the
+    // typing; until then the user's own caret stays where it is.
     auto* edit = qobject_cast<QLineEdit*>(widget_.data());
-    if (edit != nullptr && change == WindowChange::ControlState) {
+    if (edit != nullptr && change == WindowChange::ControlState &&
+        edit->text() == QString::fromStdString(window.text)) {
       show_selection(edit, window.control);
     }
   }
@@ -195,10 +219,12 @@ class ControlView final : public View {
     }
   }
 
-  void show_text(const Window& window) {
+  void show_text(const Window& window, WindowChange change) {
     const QString text = QString::fromStdString(window.text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget_.data())) {
-      if (edit->text() != text) {
+      // Only a text the program sets replaces what the edit shows: the typed
+      // characters the program sees are older than what the user typed.
+      if (edit->text() != text && change == WindowChange::Text) {
         edit->setText(text);
         show_selection(edit, window.control);
       }
