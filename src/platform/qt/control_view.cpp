@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <optional>
 
 #include "platform/input.h"
 #include "platform/qt/scroll_bar.h"
@@ -104,9 +105,11 @@ class ControlView final : public View {
       case WindowKind::Edit: {
         auto* edit = new EditBox(hwnd, text, parent);
         edit->setFrame((window.style & WS_BORDER) != 0);
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [hwnd, edit](const QString& typed) {
-          input::type_text(hwnd, typed.toStdString(), edit->cursorPosition());
-        });
+        QObject::connect(edit, &QLineEdit::textEdited, edit,
+                         [this, hwnd, edit](const QString& typed) {
+                           typed_ahead_ = typed;
+                           input::type_text(hwnd, typed.toStdString(), edit->cursorPosition());
+                         });
         return edit;
       }
       case WindowKind::ListBox: {
@@ -222,9 +225,12 @@ class ControlView final : public View {
   void show_text(const Window& window, WindowChange change) {
     const QString text = QString::fromStdString(window.text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget_.data())) {
-      // Only a text the program sets replaces what the edit shows: the typed
-      // characters the program sees are older than what the user typed.
-      if (edit->text() != text && change == WindowChange::Text) {
+      // Until the program has seen what the user typed, only a text the
+      // program sets replaces it: the characters it sees meanwhile are older.
+      if (change == WindowChange::Text || typed_ahead_ == text) {
+        typed_ahead_.reset();
+      }
+      if (edit->text() != text && !typed_ahead_) {
         edit->setText(text);
         show_selection(edit, window.control);
       }
@@ -263,7 +269,8 @@ class ControlView final : public View {
   QAbstractButton* button_ = nullptr;
   QListWidget* list_ = nullptr;
   ScrollBar* bar_ = nullptr;
-  bool showing_ = false;  // our own changes to the list are no clicks
+  bool showing_ = false;                // our own changes to the list are no clicks
+  std::optional<QString> typed_ahead_;  // typing the program has not seen yet
 };
 
 }  // namespace
