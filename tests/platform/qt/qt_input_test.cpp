@@ -160,6 +160,29 @@ TEST_F(QtInputTest, ScrollBarActionsBecomeScrollCodesAndTheBarWaitsForTheProgram
   EXPECT_FALSE(bar->isVisibleTo(top));
 }
 
+TEST_F(QtInputTest, KeysOnAHorizontalSliderGiveTheSystemsCodesAndMoveNoThumb) {
+  HWND slider = CreateWindow("scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 120, 16, hwnd,
+                             HMENU{421}, session.instance(), nullptr);
+  SetScrollPos(slider, SB_CTL, 50, 1);
+  auto* bar = qobject_cast<QScrollBar*>(backend.window_widget(slider));
+  ASSERT_NE(bar, nullptr);
+  received.clear();
+  const int keys[] = {Qt::Key_Right,  Qt::Key_Up,       Qt::Key_Left, Qt::Key_Down,
+                      Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+  for (int key : keys) {
+    send_key(bar, key);
+    EXPECT_EQ(bar->value(), 50);
+  }
+  backend.dispatch_pending();
+  std::vector<WPARAM> codes;
+  for (const Received& r : messages_of(WM_HSCROLL)) {
+    codes.push_back(r.wParam);
+  }
+  EXPECT_EQ(codes, (std::vector<WPARAM>{SB_LINEDOWN, SB_LINEUP, SB_LINEUP, SB_LINEDOWN, SB_PAGEUP,
+                                        SB_PAGEDOWN, SB_TOP, SB_BOTTOM}));
+  EXPECT_EQ(bar->value(), 50);
+}
+
 TEST_F(QtInputTest, ResizingMinimisingAndClosingByTheUserReachTheProgram) {
   // With the headless measures: frame 4, caption 20, one menu line of 18.
   top->resize(500, 318);
