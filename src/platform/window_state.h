@@ -33,6 +33,7 @@ struct ControlState {
   std::vector<ListEntry> entries;  // list boxes
   int caret = -1;                  // the current entry, also in a multiple-selection list
   ScrollBarState bar;              // scroll-bar controls
+  bool shows_path = false;         // statics that a listing names its directory in
 };
 
 // The client area as painted: one 0x00RRGGBB value per pixel, rows top-down.

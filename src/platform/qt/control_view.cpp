@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <optional>
@@ -68,6 +69,27 @@ class EditBox final : public QLineEdit {
 
  private:
   HWND hwnd_;
+};
+
+// A label that names a directory shows the directory's end when the whole
+// path does not fit; its text stays the whole path.
+class Label final : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  bool shows_path = false;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QRect area = contentsRect();
+    if (!shows_path || fontMetrics().horizontalAdvance(text()) <= area.width()) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    painter.drawText(area, static_cast<int>(alignment()),
+                     fontMetrics().elidedText(text(), Qt::ElideLeft, area.width()));
+  }
 };
 
 class ControlView final : public View {
@@ -141,7 +163,7 @@ class ControlView final : public View {
                              });
         return bar_;
       default: {
-        auto* label = new QLabel(label_text(window.text), parent);
+        auto* label = new Label(label_text(window.text), parent);
         const DWORD align = window.style & (SS_CENTER | SS_RIGHT);
         label->setAlignment((align == SS_CENTER  ? Qt::AlignHCenter
                              : align == SS_RIGHT ? Qt::AlignRight
@@ -234,7 +256,8 @@ class ControlView final : public View {
         edit->setText(text);
         show_selection(edit, window.control);
       }
-    } else if (auto* label = qobject_cast<QLabel*>(widget_.data())) {
+    } else if (auto* label = dynamic_cast<Label*>(widget_.data())) {
+      label->shows_path = window.control.shows_path;
       label->setText(label_text(window.text));
     } else if (auto* group = qobject_cast<QGroupBox*>(widget_.data())) {
       group->setTitle(label_text(window.text));

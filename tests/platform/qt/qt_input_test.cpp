@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
 
 #include "../layer_fixture.h"
 #include "demo_steps.h"
@@ -339,6 +341,31 @@ TEST_F(QtInputTest, NumbersTypedAheadOfTheProgramReplaceTheFieldsAndKeepTheCaret
   EXPECT_EQ(DialogBox(session.instance(), "sizes", hwnd, procedure), 1);
   EXPECT_EQ(typed, "400x225");
   EXPECT_EQ(caret, 3);
+}
+
+TEST_F(QtInputTest, ALongDirectoryShowsItsEnd) {
+  const std::string directory = "/tmp/pv-a-rather-long-directory-name-for-the-label/own-folder";
+  std::filesystem::create_directories(directory);
+  HWND path = CreateWindow("static", "", WS_CHILD | WS_VISIBLE, 0, 0, 120, 16, hwnd, HMENU{403},
+                           session.instance(), nullptr);
+  std::string spec = directory + "/*.jpg";
+  ASSERT_EQ(DlgDirList(hwnd, spec.data(), 0, 403, 0), 1);
+  auto* label = qobject_cast<QLabel*>(backend.window_widget(path));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text().toStdString(), directory);
+  // What it shows is what a label holding the path's elided end shows.
+  QLabel expected(label->fontMetrics().elidedText(label->text(), Qt::ElideLeft, label->width()));
+  expected.setAlignment(label->alignment());
+  expected.resize(label->size());
+  EXPECT_TRUE(expected.text().endsWith("own-folder"));
+  auto drawn = [](QWidget* widget) {
+    QImage image(widget->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  EXPECT_EQ(drawn(label), drawn(&expected));
+  std::filesystem::remove_all("/tmp/pv-a-rather-long-directory-name-for-the-label");
 }
 
 TEST_F(QtInputTest, TheHourglassAndAHiddenCursorAreTheApplicationsCursor) {
