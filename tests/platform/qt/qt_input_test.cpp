@@ -113,6 +113,29 @@ TEST_F(QtInputTest, MenuBarShowsTheLayersMenuAndReportsChosenCommands) {
   EXPECT_TRUE(save->isEnabled());
 }
 
+TEST_F(QtInputTest, LeftAndRightReachEveryMenuTitleInOrder) {
+  top->activateWindow();
+  QApplication::processEvents();
+  auto* bar = top->findChild<QMenuBar*>();
+  bar->setActiveAction(bar->actions().front());
+  QApplication::processEvents();
+  auto press = [bar](int key) {
+    QWidget* popup = QApplication::activePopupWidget();
+    send_key(popup != nullptr ? popup : bar, key);
+    QApplication::processEvents();
+    return bar->activeAction() == nullptr ? std::string()
+                                          : bar->activeAction()->text().toStdString();
+  };
+  std::vector<std::string> titles;
+  for (int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left}) {
+    titles.push_back(press(key));
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"&Options", "&Help", "&File", "&Help", "&Options"}));
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+  }
+}
+
 TEST_F(QtInputTest, MouseOverTheCanvasIsClientInputAndOverTheMenuBarIsNot) {
   send_mouse(canvas, QEvent::MouseMove, QPoint(12, 34));
   send_mouse(canvas, QEvent::MouseButtonPress, QPoint(5, 6));
