@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -177,9 +178,32 @@ class ApplicationWidget final : public TopLevelWidget {
 
   DisplayMetrics metrics;
 
+  // The whole frame on the screen's available area, once the window
+  // manager has framed the window: before that, a place asked for may put
+  // the contents where the frame was meant to go.
+  void keep_on_screen() {
+    if (!isVisible() || isMinimized()) {
+      return;
+    }
+    const QRect screen_area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (screen_area.contains(frame)) {
+      return;
+    }
+    move(std::max(screen_area.left(),
+                  std::min(frame.left(), screen_area.right() + 1 - frame.width())),
+         std::max(screen_area.top(),
+                  std::min(frame.top(), screen_area.bottom() + 1 - frame.height())));
+  }
+
  protected:
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    keep_on_screen();
+  }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    keep_on_screen();
     if (own_resize(event->size())) {
       return;
     }
@@ -281,12 +305,7 @@ class ApplicationView final : public View {
       placed_at_ = position;
       widget_->move(position);
     }
-    const QSize framed(window.rect.right - window.rect.left, window.rect.bottom - window.rect.top);
-    const QRect frame(widget_->pos(), framed);
-    if (!screen.contains(frame)) {
-      widget_->move(std::clamp(frame.left(), screen.left(), screen.right() + 1 - framed.width()),
-                    std::clamp(frame.top(), screen.top(), screen.bottom() + 1 - framed.height()));
-    }
+    widget_->keep_on_screen();
     const Menu* menu = find_menu(window.menu);
     const std::optional<int> bar = menu == nullptr ? std::nullopt : backend_.menu_bar_width(*menu);
     widget_->setMinimumWidth(bar.value_or(0));
