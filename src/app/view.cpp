@@ -315,36 +315,26 @@ void scroll_along(HWND hwnd, int bar, WPARAM code, int thumb, View& view, const 
 
 LRESULT on_key_down(HWND hwnd, WPARAM key, View& view, const Picture& picture) {
   if (picture.image_loaded == 0) return DefWindowProc(hwnd, WM_KEYDOWN, key, 0);
-  const bool both = GetKeyState(VK_CONTROL) < 0;
-  switch (key) {
-    case VK_UP:
-      scroll_along(hwnd, SB_VERT, SB_LINEUP, 0, view, picture);
-      break;
-    case VK_DOWN:
-      scroll_along(hwnd, SB_VERT, SB_LINEDOWN, 0, view, picture);
-      break;
-    case VK_LEFT:
-      scroll_along(hwnd, SB_HORZ, SB_LINEUP, 0, view, picture);
-      break;
-    case VK_RIGHT:
-      scroll_along(hwnd, SB_HORZ, SB_LINEDOWN, 0, view, picture);
-      break;
-    case VK_PRIOR:
-      scroll_along(hwnd, SB_VERT, SB_PAGEUP, 0, view, picture);
-      break;
-    case VK_NEXT:
-      scroll_along(hwnd, SB_VERT, SB_PAGEDOWN, 0, view, picture);
-      break;
-    case VK_HOME:
-    case VK_END: {
-      // The first or last position; with Ctrl along both bars.
-      const int thumb = key == VK_HOME ? 0 : 100;
-      scroll_along(hwnd, SB_VERT, SB_THUMBPOSITION, thumb, view, picture);
-      if (both) scroll_along(hwnd, SB_HORZ, SB_THUMBPOSITION, thumb, view, picture);
-      break;
+  struct KeyScroll {
+    int key;
+    int bar;
+    WPARAM code;
+  };
+  static constexpr KeyScroll kLinesAndPages[] = {
+      {VK_UP, SB_VERT, SB_LINEUP},    {VK_DOWN, SB_VERT, SB_LINEDOWN},
+      {VK_LEFT, SB_HORZ, SB_LINEUP},  {VK_RIGHT, SB_HORZ, SB_LINEDOWN},
+      {VK_PRIOR, SB_VERT, SB_PAGEUP}, {VK_NEXT, SB_VERT, SB_PAGEDOWN},
+  };
+  for (const KeyScroll& k : kLinesAndPages) {
+    if (static_cast<WPARAM>(k.key) == key) scroll_along(hwnd, k.bar, k.code, 0, view, picture);
+  }
+  if (key == VK_HOME || key == VK_END) {
+    // The first or last position; with Ctrl along both bars.
+    const int thumb = key == VK_HOME ? 0 : 100;
+    scroll_along(hwnd, SB_VERT, SB_THUMBPOSITION, thumb, view, picture);
+    if (GetKeyState(VK_CONTROL) < 0) {
+      scroll_along(hwnd, SB_HORZ, SB_THUMBPOSITION, thumb, view, picture);
     }
-    default:
-      break;
   }
   return 0;
 }
