@@ -86,18 +86,21 @@ HWND create_dialog(System& system, const DialogTemplate& dialog_template, HWND o
   return dialog;
 }
 
+}  // namespace
+
+bool takes_focus(const Window& control) {
+  return (control.style & WS_TABSTOP) != 0 || control.kind == WindowKind::Edit ||
+         control.kind == WindowKind::ListBox ||
+         (control.kind == WindowKind::Button && (control.style & BS_TYPEMASK) != BS_GROUPBOX);
+}
+
+namespace {
+
 // The control that gets the focus when the dialog procedure leaves it to us.
 HWND first_focus(const System& system, const Window& dialog) {
   for (HWND child : dialog.children) {
     const Window* control = system.window(child);
-    if (control == nullptr || !control->enabled) {
-      continue;
-    }
-    const bool takes_focus =
-        (control->style & WS_TABSTOP) != 0 || control->kind == WindowKind::Edit ||
-        control->kind == WindowKind::ListBox ||
-        (control->kind == WindowKind::Button && (control->style & BS_TYPEMASK) != BS_GROUPBOX);
-    if (takes_focus) {
+    if (control != nullptr && control->enabled && takes_focus(*control)) {
       return child;
     }
   }

@@ -1,5 +1,9 @@
 #include "platform/input.h"
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "platform/session.h"
 #include "platform/system.h"
 #include "platform/win_api.h"
@@ -48,6 +52,41 @@ void dialog_focus(HWND control) {
   if (enabled_window(control) != nullptr) {
     detail::focus_from_dialog(control);
   }
+}
+
+bool access_key(HWND dialog, char letter) {
+  const Window* window = enabled_window(dialog);
+  if (window == nullptr) {
+    return false;
+  }
+  auto marks = [letter](const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] == '&' && std::tolower(static_cast<unsigned char>(text[i + 1])) ==
+                                std::tolower(static_cast<unsigned char>(letter))) {
+        return true;
+      }
+      if (text[i] == '&') {
+        ++i;  // "&&" is a plain ampersand
+      }
+    }
+    return false;
+  };
+  const std::vector<HWND>& controls = window->children;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const Window* label = find_window(controls[i]);
+    if (label == nullptr || label->kind != WindowKind::Static || !marks(label->text)) {
+      continue;
+    }
+    for (size_t next = i + 1; next < controls.size(); ++next) {
+      const Window* control = find_window(controls[next]);
+      if (control != nullptr && control->enabled && control->visible &&
+          detail::takes_focus(*control)) {
+        detail::focus_from_dialog(controls[next]);
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void select_entry(HWND list, int index) {

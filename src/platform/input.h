@@ -19,6 +19,10 @@ void click(HWND button);
 void type_text(HWND edit, std::string_view text, int caret = -1);
 // The user moved the focus to a dialog's control by Tab or an access key.
 void dialog_focus(HWND control);
+// Alt and a letter in a dialog: a label whose text marks that letter ("&x")
+// gives the focus to the next control after it that takes the focus.
+// Returns false when no label marks the letter.
+bool access_key(HWND dialog, char letter);
 void select_entry(HWND list, int index);
 void double_click_entry(HWND list, int index);
 // A scroll-bar control, or a window's own bar (SB_HORZ, SB_VERT): one scroll

@@ -195,6 +195,8 @@ void activate(System& system, HWND hwnd);
 // The dialog gives a control the focus (first control, Tab, access key): an
 // edit's whole text is selected, so that typing replaces it.
 void focus_from_dialog(HWND control);
+// A control that Tab, an access key or the dialog's start can focus.
+bool takes_focus(const Window& control);
 int menu_lines(const System& system, const Menu& menu, int bar_width);
 HMENU load_menu(System& system, const MenuTemplate& menu_template);
 MenuItem* find_menu_item(std::vector<MenuItem>& items, UINT id);

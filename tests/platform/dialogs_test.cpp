@@ -297,6 +297,7 @@ TEST_F(ControlTest, EditSelectsAllAndTextIsReadUpToTheLimit) {
 TEST_F(DialogTest, AnEditGivenTheFocusByTheDialogHasItsWholeTextSelected) {
   DialogTemplate dialog{"Sizes", "Sizes", 10, 10, 150, 60, 0, {}};
   dialog.controls = {
+      {430, ControlKind::Static, "&Width", 50, 4, 40, 10, SS_LEFT},
       {431, ControlKind::Edit, "", 4, 4, 40, 12, WS_BORDER | WS_TABSTOP},
       {432, ControlKind::Edit, "", 4, 20, 40, 12, WS_BORDER | WS_TABSTOP},
       {IDOK, ControlKind::Button, "OK", 103, 40, 40, 12, BS_DEFPUSHBUTTON},
@@ -312,6 +313,12 @@ TEST_F(DialogTest, AnEditGivenTheFocusByTheDialogHasItsWholeTextSelected) {
     input::dialog_focus(item(432));
     EXPECT_EQ(SendMessage(item(432), EM_GETSEL, 0, 0), make_long(0, 3));
     SendMessage(item(432), WM_CHAR, '2', 0);
+    // Alt+W: the label marks W and the width's edit comes after it.
+    SendMessage(item(431), EM_SETSEL, 1, 1);
+    EXPECT_TRUE(input::access_key(GetActiveWindow(), 'w'));
+    EXPECT_FALSE(input::access_key(GetActiveWindow(), 'z'));
+    EXPECT_EQ(GetFocus(), item(431));
+    EXPECT_EQ(SendMessage(item(431), EM_GETSEL, 0, 0), make_long(0, 1));
     input::press_enter(GetActiveWindow());
   });
   auto procedure = [&](HWND h, UINT message, WPARAM wParam, LPARAM) -> BOOL {
