@@ -295,16 +295,8 @@ TEST_F(ControlTest, EditSelectsAllAndTextIsReadUpToTheLimit) {
 }
 
 TEST_F(DialogTest, AnEditGivenTheFocusByTheDialogHasItsWholeTextSelected) {
-  DialogTemplate dialog{"Sizes", "Sizes", 10, 10, 150, 60, 0, {}};
-  dialog.controls = {
-      {430, ControlKind::Static, "&Width", 50, 4, 40, 10, SS_LEFT},
-      {431, ControlKind::Edit, "", 4, 4, 40, 12, WS_BORDER | WS_TABSTOP},
-      {432, ControlKind::Edit, "", 4, 20, 40, 12, WS_BORDER | WS_TABSTOP},
-      {IDOK, ControlKind::Button, "OK", 103, 40, 40, 12, BS_DEFPUSHBUTTON},
-  };
-  session.resources().add_dialog(dialog);
-  std::string width;
-  std::string height;
+  session.resources().add_dialog(sizes_dialog());
+  std::string sizes;
   backend.then([&] {
     EXPECT_EQ(GetFocus(), item(431));
     EXPECT_EQ(SendMessage(item(431), EM_GETSEL, 0, 0), make_long(0, 3));
@@ -321,25 +313,8 @@ TEST_F(DialogTest, AnEditGivenTheFocusByTheDialogHasItsWholeTextSelected) {
     EXPECT_EQ(SendMessage(item(431), EM_GETSEL, 0, 0), make_long(0, 1));
     input::press_enter(GetActiveWindow());
   });
-  auto procedure = [&](HWND h, UINT message, WPARAM wParam, LPARAM) -> BOOL {
-    if (message == WM_INITDIALOG) {
-      SetDlgItemText(h, 431, "800");
-      SetDlgItemText(h, 432, "450");
-      return 1;
-    }
-    if (message == WM_COMMAND && wParam == IDOK) {
-      char text[8];
-      GetDlgItemText(h, 431, text, sizeof text);
-      width = text;
-      GetDlgItemText(h, 432, text, sizeof text);
-      height = text;
-      EndDialog(h, 1);
-    }
-    return 0;
-  };
-  EXPECT_EQ(DialogBox(session.instance(), "sizes", main, procedure), 1);
-  EXPECT_EQ(width, "4");
-  EXPECT_EQ(height, "2");
+  EXPECT_EQ(DialogBox(session.instance(), "sizes", main, sizes_procedure(sizes)), 1);
+  EXPECT_EQ(sizes, "4x2");
 }
 
 TEST_F(ControlTest, SliderStaysInItsRangeAndReportsItselfWithEachScroll) {

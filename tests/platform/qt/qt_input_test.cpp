@@ -322,14 +322,7 @@ void type_keys(QWidget* widget, const QString& keys) {
 }
 
 TEST_F(QtInputTest, NumbersTypedAheadOfTheProgramReplaceTheFieldsAndKeepTheCaret) {
-  DialogTemplate dialog{"Sizes", "Sizes", 10, 10, 150, 60, 0, {}};
-  dialog.controls = {
-      {431, ControlKind::Edit, "", 4, 4, 40, 12, WS_BORDER | WS_TABSTOP},
-      {432, ControlKind::Edit, "", 4, 20, 40, 12, WS_BORDER | WS_TABSTOP},
-      {IDOK, ControlKind::Button, "OK", 103, 40, 40, 12, BS_DEFPUSHBUTTON},
-  };
-  session.resources().add_dialog(dialog);
-  std::string typed;
+  session.resources().add_dialog(sizes_dialog());
   int caret = -1;
   backend.then([&] {
     QWidget* shown = backend.window_widget(GetActiveWindow());
@@ -345,24 +338,9 @@ TEST_F(QtInputTest, NumbersTypedAheadOfTheProgramReplaceTheFieldsAndKeepTheCaret
     caret = width->cursorPosition();
   });
   backend.then([&] { send_key(backend.window_widget(GetActiveWindow()), Qt::Key_Return); });
-  auto procedure = [&](HWND h, UINT message, WPARAM wParam, LPARAM) -> BOOL {
-    if (message == WM_INITDIALOG) {
-      SetDlgItemText(h, 431, "800");
-      SetDlgItemText(h, 432, "450");
-      return 1;
-    }
-    if (message == WM_COMMAND && wParam == IDOK) {
-      char text[16];
-      GetDlgItemText(h, 431, text, sizeof text);
-      typed = text;
-      GetDlgItemText(h, 432, text, sizeof text);
-      typed += std::string("x") + text;
-      EndDialog(h, 1);
-    }
-    return 0;
-  };
-  EXPECT_EQ(DialogBox(session.instance(), "sizes", hwnd, procedure), 1);
-  EXPECT_EQ(typed, "400x225");
+  std::string sizes;
+  EXPECT_EQ(DialogBox(session.instance(), "sizes", hwnd, sizes_procedure(sizes)), 1);
+  EXPECT_EQ(sizes, "400x225");
   EXPECT_EQ(caret, 3);
 }
 
