@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake clang ccache
   libjpeg62-turbo-dev libgtest-dev
-  qt6-base-dev xvfb
+  qt6-base-dev libxcb1-dev xvfb openbox x11-utils xdotool
   libjpeg-turbo-progs imagemagick netpbm python3-pil
   desktop-file-utils
   lintian appstream file parallel

@@ -3,6 +3,7 @@
 #include "app/about_box.h"
 #include "app/guarded_run.h"
 #include "app/menu.h"
+#include "app/program_icon.h"
 #include "app/start_up.h"
 #include "app/view_toggles.h"
 #include "app/window_class.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(Session& session, Program program)
   options() = Options{};
   FreeAllocated(current_picture());
   ResourceTable& resources = session.resources();
+  resources.add_icon(program_icon());
   resources.add_menu(program_.menu);
   resources.add_dialog(about_dialog_template(program_.about_title, program_.about_line));
   resources.add_dialog(jpeg_options_template());

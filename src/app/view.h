@@ -52,8 +52,15 @@ win::LRESULT on_size(win::HWND hwnd, win::WPARAM kind, win::LPARAM size, View& v
 win::LRESULT on_scroll(win::HWND hwnd, win::UINT message, win::WPARAM code, win::LPARAM lParam,
                        View& view, const Picture& picture);
 
-// Those six messages as both programs answer them, with the display's colours
-// and the Auto-resize option; empty for any other message.
+// Keys and the wheel scroll the picture as the scroll bars do: arrows by
+// lines, Page Up and Down by pages, Home and End to the first and last
+// position (with Ctrl along both bars); the wheel by lines, with Shift
+// sideways. Nothing moves along a bar that is not shown.
+win::LRESULT on_key_down(win::HWND hwnd, win::WPARAM key, View& view, const Picture& picture);
+win::LRESULT on_mouse_wheel(win::HWND hwnd, win::WPARAM wParam, View& view, const Picture& picture);
+
+// Those eight messages as both programs answer them, with the display's
+// colours and the Auto-resize option; empty for any other message.
 std::optional<win::LRESULT> on_view_message(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
                                             win::LPARAM lParam, View& view, const Picture& picture);
 

@@ -12,6 +12,7 @@ void create_main_window(HINSTANCE instance, WindowProc procedure, const View& vi
   WNDCLASS window_class;
   window_class.style = CS_HREDRAW | CS_VREDRAW;
   window_class.lpfnWndProc = std::move(procedure);
+  window_class.hIcon = LoadIcon(instance, "picvane");
   window_class.hCursor = LoadCursor(HINSTANCE{}, IDC_ARROW);
   window_class.hbrBackground = GetStockObject(BLACK_BRUSH);
   window_class.lpszMenuName = "picvane";

@@ -42,6 +42,7 @@ struct MessageBoxRequest {
 
 enum class WindowChange {
   Text,
+  Typed,  // an edit's text after a typed character
   Geometry,
   Visibility,
   ScrollBars,
@@ -73,6 +74,10 @@ class Backend {
   virtual void surface_updated(const Window&, const RECT&) {}
   virtual void menu_changed(const Menu&) {}
   virtual void cursor_changed(HCURSOR, int /*display_count*/) {}
+  // The width of the menu's bar on one line, for a backend whose menu bar
+  // never wraps: the layer then counts one menu line and keeps a sizable
+  // window at least that wide. Empty where the bar wraps onto more lines.
+  virtual std::optional<int> menu_bar_width(const Menu&) const { return std::nullopt; }
 };
 
 }  // namespace pv::win

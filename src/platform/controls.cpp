@@ -89,7 +89,7 @@ LRESULT edit_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         edit->text.replace(start, end - start, 1, typed);
         state.selection_start = state.selection_end = static_cast<int>(start + 1);
       }
-      system->notify(*edit, WindowChange::Text);
+      system->notify(*edit, WindowChange::Typed);
       notify_parent(*edit, EN_CHANGE);
       return 0;
     }

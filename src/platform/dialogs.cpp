@@ -86,18 +86,21 @@ HWND create_dialog(System& system, const DialogTemplate& dialog_template, HWND o
   return dialog;
 }
 
+}  // namespace
+
+bool takes_focus(const Window& control) {
+  return (control.style & WS_TABSTOP) != 0 || control.kind == WindowKind::Edit ||
+         control.kind == WindowKind::ListBox ||
+         (control.kind == WindowKind::Button && (control.style & BS_TYPEMASK) != BS_GROUPBOX);
+}
+
+namespace {
+
 // The control that gets the focus when the dialog procedure leaves it to us.
 HWND first_focus(const System& system, const Window& dialog) {
   for (HWND child : dialog.children) {
     const Window* control = system.window(child);
-    if (control == nullptr || !control->enabled) {
-      continue;
-    }
-    const bool takes_focus =
-        (control->style & WS_TABSTOP) != 0 || control->kind == WindowKind::Edit ||
-        control->kind == WindowKind::ListBox ||
-        (control->kind == WindowKind::Button && (control->style & BS_TYPEMASK) != BS_GROUPBOX);
-    if (takes_focus) {
+    if (control != nullptr && control->enabled && takes_focus(*control)) {
       return child;
     }
   }
@@ -148,7 +151,7 @@ int DialogBox(HINSTANCE, const char* template_name, HWND owner, DialogProc proce
   }
   const HWND focus = detail::first_focus(*system, *system->window(dialog));
   if (SendMessage(dialog, WM_INITDIALOG, focus.value, 0) != 0 && focus) {
-    SetFocus(focus);
+    detail::focus_from_dialog(focus);
   }
   bool owner_disabled = false;
   if (detail::running(*system, dialog)) {

@@ -59,7 +59,8 @@ std::vector<std::string> list_directory(const std::string& pattern, bool with_di
 }  // namespace
 
 int DlgDirList(HWND dialog, char* path_spec, int list_id, int static_id, UINT file_type) {
-  if (detail::current() == nullptr || path_spec == nullptr || !IsWindow(dialog)) {
+  detail::System* system = detail::current();
+  if (system == nullptr || path_spec == nullptr || !IsWindow(dialog)) {
     return 0;
   }
   const std::string given = path_spec;
@@ -93,6 +94,11 @@ int DlgDirList(HWND dialog, char* path_spec, int list_id, int static_id, UINT fi
     SendMessage(list, WM_SETREDRAW, 1, 0);
   }
   if (static_id != 0) {
+    const HWND path = GetDlgItem(dialog, static_id);
+    if (Window* shown = system->window(path)) {
+      // A directory's own name is at its end: that end is what shows.
+      shown->control.shows_path = true;
+    }
     SetDlgItemText(dialog, static_id, fs::current_path(error).string().c_str());
   }
   // The pattern is never longer than what it came from, except for the "*"

@@ -1,5 +1,9 @@
 #include "platform/input.h"
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 #include "platform/session.h"
 #include "platform/system.h"
 #include "platform/win_api.h"
@@ -33,12 +37,56 @@ void click(HWND button) {
   PostMessage(button, detail::kClickMessage, 0, 0);
 }
 
-void type_text(HWND edit, std::string_view text) {
+void type_text(HWND edit, std::string_view text, int caret) {
   PostMessage(edit, EM_SETSEL, 0, make_long(0, 0xFFFF));
   PostMessage(edit, WM_CHAR, '\b', 0);
   for (char c : text) {
     PostMessage(edit, WM_CHAR, static_cast<unsigned char>(c), 0);
   }
+  if (caret >= 0) {
+    PostMessage(edit, EM_SETSEL, 0, make_long(static_cast<WORD>(caret), static_cast<WORD>(caret)));
+  }
+}
+
+void dialog_focus(HWND control) {
+  if (enabled_window(control) != nullptr) {
+    detail::focus_from_dialog(control);
+  }
+}
+
+bool access_key(HWND dialog, char letter) {
+  const Window* window = enabled_window(dialog);
+  if (window == nullptr) {
+    return false;
+  }
+  auto marks = [letter](const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] == '&' && std::tolower(static_cast<unsigned char>(text[i + 1])) ==
+                                std::tolower(static_cast<unsigned char>(letter))) {
+        return true;
+      }
+      if (text[i] == '&') {
+        ++i;  // "&&" is a plain ampersand
+      }
+    }
+    return false;
+  };
+  const std::vector<HWND>& controls = window->children;
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const Window* label = find_window(controls[i]);
+    if (label == nullptr || label->kind != WindowKind::Static || !marks(label->text)) {
+      continue;
+    }
+    for (size_t next = i + 1; next < controls.size(); ++next) {
+      const Window* control = find_window(controls[next]);
+      if (control != nullptr && control->enabled && control->visible &&
+          detail::takes_focus(*control)) {
+        detail::focus_from_dialog(controls[next]);
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void select_entry(HWND list, int index) {
@@ -122,6 +170,22 @@ void left_button_down(HWND hwnd, POINT point) {
 void left_button_up(HWND hwnd, POINT point) {
   if (enabled_window(hwnd) != nullptr) {
     PostMessage(hwnd, WM_LBUTTONUP, 0, point_param(point));
+  }
+}
+
+void key_down(HWND hwnd, int virtual_key, UINT held) {
+  if (enabled_window(hwnd) != nullptr) {
+    detail::current()->held_keys = held;
+    PostMessage(hwnd, WM_KEYDOWN, static_cast<WPARAM>(virtual_key), 0);
+  }
+}
+
+void wheel(HWND hwnd, int delta, UINT held) {
+  if (enabled_window(hwnd) != nullptr) {
+    detail::current()->held_keys = held;
+    PostMessage(hwnd, WM_MOUSEWHEEL,
+                static_cast<WPARAM>(make_long(static_cast<WORD>(held), static_cast<WORD>(delta))),
+                0);
   }
 }
 

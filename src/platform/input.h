@@ -16,8 +16,15 @@ namespace pv::win::input {
 // Dialog controls.
 void click(HWND button);
 // Replaces the edit's text as typed: all selected, erased, then each
-// character in turn, each notifying the dialog with EN_CHANGE.
-void type_text(HWND edit, std::string_view text);
+// character in turn, each notifying the dialog with EN_CHANGE; then the
+// caret goes to `caret`, or stays after the text.
+void type_text(HWND edit, std::string_view text, int caret = -1);
+// The user moved the focus to a dialog's control by Tab or an access key.
+void dialog_focus(HWND control);
+// Alt and a letter in a dialog: a label whose text marks that letter ("&x")
+// gives the focus to the next control after it that takes the focus.
+// Returns false when no label marks the letter.
+bool access_key(HWND dialog, char letter);
 void select_entry(HWND list, int index);
 void double_click_entry(HWND list, int index);
 // A scroll-bar control, or a window's own bar (SB_HORZ, SB_VERT): one scroll
@@ -37,6 +44,11 @@ void mouse_move(HWND hwnd, POINT point);
 void mouse_move_nonclient(HWND hwnd, WPARAM hit_code);
 void left_button_down(HWND hwnd, POINT point);
 void left_button_up(HWND hwnd, POINT point);
+// A key pressed in a program window (VK_ code) and the wheel turned over it
+// (in WHEEL_DELTA steps, positive away from the user); `held` is MK_SHIFT
+// and MK_CONTROL.
+void key_down(HWND hwnd, int virtual_key, UINT held);
+void wheel(HWND hwnd, int delta, UINT held);
 void close(HWND hwnd);
 // Files dropped on the window; nothing happens unless it accepts files.
 bool accepts_files(HWND hwnd);

@@ -85,6 +85,9 @@ MenuItem* find_menu_item(std::vector<MenuItem>& items, UINT id) {
 // Each title takes its characters plus one average character on each side;
 // a title that does not fit on the line starts the next one.
 int menu_lines(const System& system, const Menu& menu, int bar_width) {
+  if (system.backend.menu_bar_width(menu)) {
+    return 1;
+  }
   const int char_width = system.metrics().char_width;
   int lines = 1;
   int used = 0;

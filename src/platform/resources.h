@@ -2,6 +2,7 @@
 // Dialog and menu templates: the program's resources as data, looked up by
 // name regardless of case.
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,18 +54,27 @@ struct MenuTemplate {
   std::vector<MenuItemTemplate> items;
 };
 
+// An icon: one picture at several sizes, each a PNG file's bytes.
+struct IconTemplate {
+  std::string name;
+  std::vector<std::vector<uint8_t>> images;
+};
+
 class ResourceTable {
  public:
   // A template added under a name already present replaces the old one.
   void add_dialog(DialogTemplate dialog);
   void add_menu(MenuTemplate menu);
+  void add_icon(IconTemplate icon);
   const DialogTemplate* find_dialog(std::string_view name) const;
   const MenuTemplate* find_menu(std::string_view name) const;
+  const IconTemplate* find_icon(std::string_view name) const;
 
  private:
   // Templates stay at one address: windows keep pointers to them.
   std::map<std::string, std::unique_ptr<const DialogTemplate>> dialogs_;
   std::map<std::string, std::unique_ptr<const MenuTemplate>> menus_;
+  std::map<std::string, std::unique_ptr<const IconTemplate>> icons_;
 };
 
 }  // namespace pv::win

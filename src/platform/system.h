@@ -70,6 +70,7 @@ class HandleTable {
 struct WindowClass {
   UINT style = 0;
   WindowProc proc;
+  const IconTemplate* icon = nullptr;
   HCURSOR cursor;
   HBRUSH background;
   std::string menu_name;
@@ -132,10 +133,12 @@ class System {
   std::array<uint32_t, 256> system_palette{};
   HandleTable<Menu, HMENU> menus;
   HandleTable<DroppedFiles, HDROP> drops;
+  std::vector<const IconTemplate*> icons;  // HICON n is icons[n - 1]
   HWND focus;
   HWND active;
   HCURSOR cursor;
   int cursor_count = 0;
+  UINT held_keys = 0;  // MK_SHIFT, MK_CONTROL
   int call_depth = 0;  // window procedures and modal loops running
   bool palette_broadcast = false;
 };
@@ -175,6 +178,11 @@ POINT client_origin(const System& system, const Window& window);
 void update_client_size(System& system, HWND hwnd);
 void invalidate(Window& window, const RECT* rect, bool erase);
 void activate(System& system, HWND hwnd);
+// The dialog gives a control the focus (first control, Tab, access key): an
+// edit's whole text is selected, so that typing replaces it.
+void focus_from_dialog(HWND control);
+// A control that Tab, an access key or the dialog's start can focus.
+bool takes_focus(const Window& control);
 int menu_lines(const System& system, const Menu& menu, int bar_width);
 HMENU load_menu(System& system, const MenuTemplate& menu_template);
 MenuItem* find_menu_item(std::vector<MenuItem>& items, UINT id);

@@ -33,6 +33,9 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND GetActiveWindow();
 int GetSystemMetrics(int index);
+// Negative while VK_SHIFT or VK_CONTROL was held at the latest key or wheel
+// input.
+int GetKeyState(int virtual_key);
 
 // Scroll bars: SB_HORZ and SB_VERT of a window, SB_CTL of a scroll-bar control.
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
@@ -119,7 +122,8 @@ void DragAcceptFiles(HWND hwnd, BOOL accept);
 UINT DragQueryFile(HDROP drop, UINT index, char* buffer, UINT size);
 void DragFinish(HDROP drop);
 
-// Cursors.
+// Icons and cursors. An icon is found among the program's resources by name.
+HICON LoadIcon(HINSTANCE instance, const char* name);
 HCURSOR LoadCursor(HINSTANCE instance, int id);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

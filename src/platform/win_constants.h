@@ -26,8 +26,6 @@ constexpr UINT WM_VSCROLL = 0x0C;
 constexpr UINT WM_MOUSEMOVE = 0x0D;
 constexpr UINT WM_NCMOUSEMOVE = 0x0E;
 constexpr UINT WM_LBUTTONDOWN = 0x0F;
-// wParam: the HDROP of the files dropped on a window that accepts them.
-constexpr UINT WM_DROPFILES = 0x233;
 constexpr UINT WM_LBUTTONUP = 0x10;
 constexpr UINT WM_CHAR = 0x11;
 constexpr UINT WM_QUERYNEWPALETTE = 0x12;
@@ -35,6 +33,10 @@ constexpr UINT WM_PALETTECHANGED = 0x13;
 // wParam 0: a control's changes are no longer shown one by one; 1:
 // they are shown again, all at once.
 constexpr UINT WM_SETREDRAW = 0x14;
+constexpr UINT WM_KEYDOWN = 0x15;     // wParam: the virtual key
+constexpr UINT WM_MOUSEWHEEL = 0x16;  // wParam: MK_ keys low, signed delta high
+// wParam: the HDROP of the files dropped on a window that accepts them.
+constexpr UINT WM_DROPFILES = 0x17;
 
 // Control messages.
 constexpr UINT EM_GETSEL = 0x100;
@@ -69,6 +71,8 @@ constexpr WPARAM SB_PAGEUP = 2;
 constexpr WPARAM SB_PAGEDOWN = 3;
 constexpr WPARAM SB_THUMBPOSITION = 4;
 constexpr WPARAM SB_THUMBTRACK = 5;
+constexpr WPARAM SB_TOP = 6;
+constexpr WPARAM SB_BOTTOM = 7;
 constexpr WPARAM SB_ENDSCROLL = 8;
 constexpr int SB_HORZ = 0;
 constexpr int SB_VERT = 1;
@@ -197,6 +201,22 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+
+// Virtual keys, and the keys held during a wheel turn. A wheel notch is
+// WHEEL_DELTA.
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_PRIOR = 0x21;
+constexpr int VK_NEXT = 0x22;
+constexpr int VK_END = 0x23;
+constexpr int VK_HOME = 0x24;
+constexpr int VK_LEFT = 0x25;
+constexpr int VK_UP = 0x26;
+constexpr int VK_RIGHT = 0x27;
+constexpr int VK_DOWN = 0x28;
+constexpr UINT MK_SHIFT = 0x4;
+constexpr UINT MK_CONTROL = 0x8;
+constexpr int WHEEL_DELTA = 120;
 
 // Cursors.
 constexpr int IDC_ARROW = 1;

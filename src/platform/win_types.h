@@ -38,6 +38,7 @@ using HDC = Handle<struct DeviceContextTag>;
 using HPALETTE = Handle<struct PaletteTag>;
 using HBRUSH = Handle<struct BrushTag>;
 using HCURSOR = Handle<struct CursorTag>;
+using HICON = Handle<struct IconTag>;
 using HINSTANCE = Handle<struct InstanceTag>;
 using HDROP = Handle<struct DropTag>;
 using HFILE = int;
@@ -95,6 +96,7 @@ struct WNDCLASS {
   UINT style = 0;
   WindowProc lpfnWndProc;
   HINSTANCE hInstance;
+  HICON hIcon;
   HCURSOR hCursor;
   HBRUSH hbrBackground;
   const char* lpszMenuName = nullptr;

@@ -37,6 +37,7 @@ struct ControlState {
   bool redraw = true;              // WM_SETREDRAW
   bool changed_unshown = false;    // changed while redraw was off
   ScrollBarState bar;              // scroll-bar controls
+  bool shows_path = false;         // statics that a listing names its directory in
 };
 
 // The client area as painted: one 0x00RRGGBB value per pixel, rows top-down.
@@ -79,6 +80,7 @@ struct Window {
   bool update_erase = false;
   Surface surface;
   ControlState control;
+  const IconTemplate* icon = nullptr;  // the class's, for top-level windows
   const DialogTemplate* dialog_template = nullptr;
   const ControlTemplate* control_template = nullptr;
 

@@ -38,6 +38,28 @@ Frame frame_of(const System& system, const Window& window) {
   return Frame{};
 }
 
+// A sizable top-level window stays whole on the screen and, where the menu
+// bar keeps to one line, at least as wide as that bar: the sizes and places
+// the system lets it take.
+RECT within_tracking_limits(const System& system, const Window& window, RECT rect) {
+  if (window.parent || (window.style & WS_THICKFRAME) == 0) {
+    return rect;
+  }
+  const DisplayMetrics& metrics = system.metrics();
+  int width = rect.right - rect.left;
+  int height = rect.bottom - rect.top;
+  if (const Menu* menu = system.menus.find(window.menu)) {
+    if (const std::optional<int> bar = system.backend.menu_bar_width(*menu)) {
+      width = std::max(width, *bar + 2 * frame_of(system, window).x);
+    }
+  }
+  width = std::min(width, metrics.screen_width);
+  height = std::min(height, metrics.screen_height);
+  const int left = std::clamp(static_cast<int>(rect.left), 0, metrics.screen_width - width);
+  const int top = std::clamp(static_cast<int>(rect.top), 0, metrics.screen_height - height);
+  return RECT{left, top, left + width, top + height};
+}
+
 int menu_height_of(const System& system, const Window& window, int bar_width) {
   const Menu* menu = system.menus.find(window.menu);
   return menu == nullptr ? 0 : menu_lines(system, *menu, bar_width) * system.metrics().menu_height;
@@ -175,6 +197,7 @@ HWND create_window(System& system, const std::string& class_name, const char* te
     }
     window->class_style = window_class->style;
     window->background = window_class->background;
+    window->icon = parent ? nullptr : window_class->icon;
     window->proc = window_class->proc;
     if (!parent && !window_class->menu_name.empty()) {
       if (const MenuTemplate* menu = system.resources.find_menu(window_class->menu_name)) {
@@ -190,8 +213,8 @@ HWND create_window(System& system, const std::string& class_name, const char* te
   window->parent = parent;
   window->owner = owner;
   window->id = id;
-  window->rect = rect;
-  window->restored = rect;
+  window->rect = within_tracking_limits(system, *window, rect);
+  window->restored = window->rect;
   window->enabled = (style & WS_DISABLED) == 0;
   if ((style & WS_HSCROLL) != 0) {
     window->hscroll = ScrollBarState{0, 100, 0};
@@ -276,6 +299,14 @@ void update_client_size(System& system, HWND hwnd) {
               make_long(static_cast<WORD>(client.width), static_cast<WORD>(client.height)));
 }
 
+void focus_from_dialog(HWND control) {
+  SetFocus(control);
+  const Window* window = find_window(control);
+  if (window != nullptr && window->kind == WindowKind::Edit) {
+    SendMessage(control, EM_SETSEL, 0, make_long(0, 0xFFFF));
+  }
+}
+
 void activate(System& system, HWND hwnd) {
   Window* window = system.window(hwnd);
   if (window == nullptr || system.active == hwnd) {
@@ -299,8 +330,12 @@ BOOL RegisterClass(const WNDCLASS& window_class) {
   if (detail::is_builtin_class(key) || system->classes.contains(key)) {
     return 0;
   }
+  const auto icon = static_cast<size_t>(window_class.hIcon.value);
   system->classes[key] = detail::WindowClass{
-      window_class.style, window_class.lpfnWndProc, window_class.hCursor,
+      window_class.style,
+      window_class.lpfnWndProc,
+      icon == 0 || icon > system->icons.size() ? nullptr : system->icons[icon - 1],
+      window_class.hCursor,
       window_class.hbrBackground,
       window_class.lpszMenuName == nullptr ? std::string{} : window_class.lpszMenuName};
   return 1;
@@ -333,6 +368,7 @@ HWND CreateWindow(const char* class_name, const char* window_name, DWORD style, 
   Window* window = system->window(hwnd);
   if (window != nullptr && menu && system->menus.find(menu) != nullptr && !window->menu) {
     window->menu = menu;
+    window->rect = detail::within_tracking_limits(*system, *window, window->rect);
     detail::update_client_size(*system, hwnd);
   }
   return hwnd;
@@ -467,6 +503,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
     target.right = target.left + std::max(0, width);
     target.bottom = target.top + std::max(0, height);
   }
+  target = detail::within_tracking_limits(*system, *window, target);
   if ((flags & SWP_NOZORDER) == 0 && !window->parent) {
     detail::place_after(*system, hwnd, insert_after);
   }
@@ -621,6 +658,15 @@ int GetSystemMetrics(int index) {
   }
 }
 
+int GetKeyState(int virtual_key) {
+  System* system = detail::current();
+  if (system == nullptr) {
+    return 0;
+  }
+  const UINT flag = virtual_key == VK_SHIFT ? MK_SHIFT : virtual_key == VK_CONTROL ? MK_CONTROL : 0;
+  return (system->held_keys & flag) != 0 ? -128 : 0;
+}
+
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL) {
   System* system = detail::current();
   Window* window = system == nullptr ? nullptr : system->window(hwnd);
@@ -669,6 +715,20 @@ void GetScrollRange(HWND hwnd, int bar, int* min, int* max) {
   if (max != nullptr) {
     *max = state == nullptr ? 0 : state->max;
   }
+}
+
+HICON LoadIcon(HINSTANCE, const char* name) {
+  System* system = detail::current();
+  const IconTemplate* icon =
+      system == nullptr || name == nullptr ? nullptr : system->resources.find_icon(name);
+  if (icon == nullptr) {
+    return HICON{};
+  }
+  auto known = std::find(system->icons.begin(), system->icons.end(), icon);
+  if (known == system->icons.end()) {
+    known = system->icons.insert(known, icon);
+  }
+  return HICON{static_cast<WORD>(known - system->icons.begin() + 1)};
 }
 
 HCURSOR LoadCursor(HINSTANCE, int id) {

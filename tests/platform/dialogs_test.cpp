@@ -336,6 +336,29 @@ TEST_F(ControlTest, EditSelectsAllAndTextIsReadUpToTheLimit) {
   EXPECT_EQ(codes_from(432), (std::vector<WORD>{EN_CHANGE}));
 }
 
+TEST_F(DialogTest, AnEditGivenTheFocusByTheDialogHasItsWholeTextSelected) {
+  session.resources().add_dialog(sizes_dialog());
+  std::string sizes;
+  backend.then([&] {
+    EXPECT_EQ(GetFocus(), item(431));
+    EXPECT_EQ(SendMessage(item(431), EM_GETSEL, 0, 0), make_long(0, 3));
+    // Typing replaces the selection, character by character.
+    SendMessage(item(431), WM_CHAR, '4', 0);
+    input::dialog_focus(item(432));
+    EXPECT_EQ(SendMessage(item(432), EM_GETSEL, 0, 0), make_long(0, 3));
+    SendMessage(item(432), WM_CHAR, '2', 0);
+    // Alt+W: the label marks W and the width's edit comes after it.
+    SendMessage(item(431), EM_SETSEL, 1, 1);
+    EXPECT_TRUE(input::access_key(GetActiveWindow(), 'w'));
+    EXPECT_FALSE(input::access_key(GetActiveWindow(), 'z'));
+    EXPECT_EQ(GetFocus(), item(431));
+    EXPECT_EQ(SendMessage(item(431), EM_GETSEL, 0, 0), make_long(0, 1));
+    input::press_enter(GetActiveWindow());
+  });
+  EXPECT_EQ(DialogBox(session.instance(), "sizes", main, sizes_procedure(sizes)), 1);
+  EXPECT_EQ(sizes, "4x2");
+}
+
 TEST_F(ControlTest, SliderStaysInItsRangeAndReportsItselfWithEachScroll) {
   HWND slider = make("scrollbar", 421, SBS_HORZ);
   SetScrollRange(slider, SB_CTL, -180, 180, 0);

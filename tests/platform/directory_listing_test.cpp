@@ -69,6 +69,15 @@ class DirectoryListingTest : public LayerTest {
   HWND list;
 };
 
+TEST_F(DirectoryListingTest, TheStaticThatNamesTheDirectoryIsMarkedAsAPath) {
+  const HWND shown = GetDlgItem(dialog, kDirectory);
+  EXPECT_FALSE(find_window(shown)->control.shows_path);
+  std::string buffer = root.filename().string() + "/*.jpg";
+  ASSERT_EQ(list_directory(buffer), 1);
+  EXPECT_EQ(shown_directory(), root.string());
+  EXPECT_TRUE(find_window(shown)->control.shows_path);
+}
+
 TEST_F(DirectoryListingTest, PathPartBecomesCurrentAndFilesPrecedeSubdirectories) {
   std::string path_spec = root.filename().string() + "/*.jpg";
   ASSERT_EQ(list_directory(path_spec), 1);

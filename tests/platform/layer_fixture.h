@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/input.h"
@@ -34,6 +35,39 @@ class Ceiling {
   Ceiling(const Ceiling&) = delete;
   Ceiling& operator=(const Ceiling&) = delete;
 };
+
+// Two number fields as the Resize dialog has them, the first with a label
+// that marks W, and OK.
+inline DialogTemplate sizes_dialog() {
+  DialogTemplate dialog{"Sizes", "Sizes", 10, 10, 150, 60, 0, {}};
+  dialog.controls = {
+      {430, ControlKind::Static, "&Width", 50, 4, 40, 10, SS_LEFT},
+      {431, ControlKind::Edit, "", 4, 4, 40, 12, WS_BORDER | WS_TABSTOP},
+      {432, ControlKind::Edit, "", 4, 20, 40, 12, WS_BORDER | WS_TABSTOP},
+      {IDOK, ControlKind::Button, "OK", 103, 40, 40, 12, BS_DEFPUSHBUTTON},
+  };
+  return dialog;
+}
+
+// Starts the fields at 800 and 450 and on OK reads them as "WIDTHxHEIGHT".
+inline DialogProc sizes_procedure(std::string& sizes) {
+  return [&sizes](HWND h, UINT message, WPARAM wParam, LPARAM) -> BOOL {
+    if (message == WM_INITDIALOG) {
+      SetDlgItemText(h, 431, "800");
+      SetDlgItemText(h, 432, "450");
+      return 1;
+    }
+    if (message == WM_COMMAND && wParam == IDOK) {
+      char text[16];
+      GetDlgItemText(h, 431, text, sizeof text);
+      sizes = text;
+      GetDlgItemText(h, 432, text, sizeof text);
+      sizes += std::string("x") + text;
+      EndDialog(h, 1);
+    }
+    return 0;
+  };
+}
 
 class LayerTest : public ::testing::Test {
  protected:

@@ -3,6 +3,9 @@
 #include "app/view.h"
 #include "app/menu.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "picture_helpers.h"
 #include "shell/main_window.h"
 #include "shell/resources.h"
@@ -45,8 +48,9 @@ TEST_F(FitTest, MaximizeSizeFollowsTheMenuLineEstimateAndTheScreen) {
       {"17 to 26 characters: 2 menu lines", 160, 100, {168, 164}, false, false},
       {"27 characters and more: 1 menu line", 300, 200, {308, 246}, false, false},
       {"wider than the screen", 1000, 100, {640, 163}, true, false},
-      {"taller than the screen", 100, 1000, {125, 482}, false, true},
-      {"larger than the screen", 1000, 1000, {657, 482}, true, true},
+      // The system keeps the whole frame on the 640x480 screen.
+      {"taller than the screen", 100, 1000, {125, 480}, false, true},
+      {"larger than the screen", 1000, 1000, {640, 480}, true, true},
   };
   start();
   for (const FitCase& c : cases) {
@@ -60,6 +64,50 @@ TEST_F(FitTest, MaximizeSizeFollowsTheMenuLineEstimateAndTheScreen) {
     EXPECT_EQ(find_window(hwnd())->hscroll.shown(), c.hscroll);
     EXPECT_EQ(find_window(hwnd())->vscroll.shown(), c.vscroll);
   }
+}
+
+TEST_F(FitTest, AWindowLargerThanTheScreenStaysWholeOnIt) {
+  start();
+  SetWindowPos(hwnd(), HWND{}, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  for (const int32_t width : {1000, 5472}) {
+    SCOPED_TRACE(width);
+    make_picture(width, width * 2 / 3);
+    app::MaximizeSize(hwnd(), window->view(), current_picture(), 1);
+    backend.dispatch_pending();
+    RECT r;
+    GetWindowRect(hwnd(), &r);
+    EXPECT_EQ(r, (RECT{0, 0, 640, 480}));
+    EXPECT_TRUE(find_window(hwnd())->hscroll.shown());
+    EXPECT_TRUE(find_window(hwnd())->vscroll.shown());
+    // The client area and both bars fill the frame: frame 4, caption 20,
+    // one menu line of 18, bars 17.
+    EXPECT_EQ(window->view().cxClient, 640 - 8 - 17);
+    EXPECT_EQ(window->view().cyClient, 480 - 8 - 20 - 18 - 17);
+  }
+}
+
+// Under a menu bar that keeps to one line 250 pixels wide.
+TEST_F(FitTest, TinyAndNarrowPicturesShowWholeUnderAOneLineMenuBar) {
+  backend.set_menu_bar_width(250);
+  start();
+  for (const int32_t size : {1, 11, 19, 64, 120}) {
+    SCOPED_TRACE(size);
+    make_picture(size + 3, size);
+    app::MaximizeSize(hwnd(), window->view(), current_picture(), 1);
+    backend.dispatch_pending();
+    EXPECT_EQ(outer_size(hwnd()).width, 258);
+    EXPECT_EQ(window->view().cxClient, 250);
+    EXPECT_EQ(window->view().cyClient, size);
+    EXPECT_FALSE(find_window(hwnd())->hscroll.shown());
+    EXPECT_FALSE(find_window(hwnd())->vscroll.shown());
+    const Surface& surface = find_window(hwnd())->surface;
+    EXPECT_EQ(surface.at(0, 0), picture_color(0, 0));
+    EXPECT_EQ(surface.at(size + 2, size - 1), picture_color(size + 2, size - 1));
+  }
+  // The user cannot make it narrower either.
+  input::resize(hwnd(), 100, 200);
+  backend.dispatch_pending();
+  EXPECT_EQ(outer_size(hwnd()).width, 258);
 }
 
 TEST_F(FitTest, MaximizeSizeDoesNothingWithAutoResizeOff) {
@@ -100,6 +148,27 @@ TEST_F(FitTest, UserSizeAboveThePictureTrimsTheWindowToIt) {
   EXPECT_EQ(outer_size(hwnd()).height, 246);
   EXPECT_FALSE(find_window(hwnd())->hscroll.shown());
   EXPECT_FALSE(find_window(hwnd())->vscroll.shown());
+}
+
+// The width in a PNG file's header, or 0 when it is no PNG file.
+uint32_t png_width(const std::vector<uint8_t>& png) {
+  const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < 24 || !std::equal(std::begin(signature), std::end(signature), png.begin())) {
+    return 0;
+  }
+  return uint32_t{png[16]} << 24 | uint32_t{png[17]} << 16 | uint32_t{png[18]} << 8 | png[19];
+}
+
+TEST_F(FitTest, TheWindowShowsTheIconResourcePicvaneAtEverySize) {
+  start();
+  const IconTemplate* icon = find_window(hwnd())->icon;
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->name, "picvane");
+  std::vector<uint32_t> widths;
+  for (const std::vector<uint8_t>& image : icon->images) {
+    widths.push_back(png_width(image));
+  }
+  EXPECT_EQ(widths, (std::vector<uint32_t>{16, 32, 48, 64, 128}));
 }
 
 TEST_F(FitTest, CaptionShowsTheRealWidth) {
@@ -186,6 +255,61 @@ TEST_F(ScrollTest, EveryScrollCodeMovesThePositionAsSpecified) {
     EXPECT_EQ(GetScrollPos(hwnd(), horizontal ? SB_HORZ : SB_VERT), s.position);
     expect_painted_view();
   }
+}
+
+TEST_F(ScrollTest, KeysAndTheWheelScrollAsTheBarsCodesDo) {
+  struct Step {
+    const char* name;
+    bool wheel;
+    int key_or_delta;
+    UINT held;
+    int16_t h_position;
+    int16_t v_position;
+  };
+  const Step steps[] = {
+      {"Page Down", false, VK_NEXT, 0, 0, 20},
+      {"Down", false, VK_DOWN, 0, 0, 21},
+      {"Up", false, VK_UP, 0, 0, 20},
+      {"Right", false, VK_RIGHT, 0, 1, 20},
+      {"Left", false, VK_LEFT, 0, 0, 20},
+      {"Left at 0 stays", false, VK_LEFT, 0, 0, 20},
+      {"Page Up", false, VK_PRIOR, 0, 0, 0},
+      {"End", false, VK_END, 0, 0, 100},
+      {"Home", false, VK_HOME, 0, 0, 0},
+      {"Ctrl+End", false, VK_END, MK_CONTROL, 100, 100},
+      {"Ctrl+Home", false, VK_HOME, MK_CONTROL, 0, 0},
+      {"a key that does not scroll", false, 'A', 0, 0, 0},
+      {"wheel towards the user: 3 lines down", true, -WHEEL_DELTA, 0, 0, 3},
+      {"two notches back up", true, 2 * WHEEL_DELTA, 0, 0, 0},
+      {"wheel with Shift: sideways", true, -WHEEL_DELTA, MK_SHIFT, 3, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.wheel) {
+      input::wheel(hwnd(), s.key_or_delta, s.held);
+    } else {
+      input::key_down(hwnd(), s.key_or_delta, s.held);
+    }
+    backend.dispatch_pending();
+    const app::View& v = window->view();
+    EXPECT_EQ(v.nHscrollPos, s.h_position);
+    EXPECT_EQ(v.nVscrollPos, s.v_position);
+    EXPECT_EQ(GetScrollPos(hwnd(), SB_HORZ), s.h_position);
+    EXPECT_EQ(GetScrollPos(hwnd(), SB_VERT), s.v_position);
+    expect_painted_view();
+  }
+}
+
+TEST_F(ScrollTest, KeysAndTheWheelMoveNothingWithoutABar) {
+  command(kShowScrollbars);  // off
+  input::key_down(hwnd(), VK_NEXT, 0);
+  input::key_down(hwnd(), VK_END, MK_CONTROL);
+  input::wheel(hwnd(), -WHEEL_DELTA, 0);
+  input::wheel(hwnd(), -WHEEL_DELTA, MK_SHIFT);
+  backend.dispatch_pending();
+  EXPECT_EQ(window->view().nHscrollPos, 0);
+  EXPECT_EQ(window->view().nVscrollPos, 0);
+  EXPECT_EQ(window->view().win_yoffset, 0);
 }
 
 TEST_F(ScrollTest, APictureSmallerThanTheClientAreaStaysAtTheTopLeftCorner) {

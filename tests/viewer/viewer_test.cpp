@@ -98,6 +98,14 @@ TEST_F(ViewerTest, TheMenuHasOnlyTheViewersItems) {
   EXPECT_EQ(caption(), "Picvane");
 }
 
+TEST_F(ViewerTest, TheWindowShowsTheIconResourcePicvane) {
+  start();
+  const IconTemplate* icon = find_window(hwnd())->icon;
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->name, "picvane");
+  EXPECT_FALSE(icon->images.empty());
+}
+
 TEST_F(ViewerTest, CommandsOfTheFullProgramDoNothing) {
   start();
   const Options before = options();
@@ -320,6 +328,25 @@ TEST_F(PicturesTest, NoTimerAndAClickInTheWindowChangeNothing) {
   backend.dispatch_pending();
   expect_painted_picture("pic.gif");
   EXPECT_TRUE(backend.message_boxes().empty());
+}
+
+TEST_F(PicturesTest, PageDownAndTheWheelMoveAPictureLargerThanTheScreen) {
+  write_targa(work / "big.tga", 900, 700);
+  ASSERT_EQ(convert("big.tga big.gif"), 0);
+  start();
+  window->open_file("big.gif");
+  backend.dispatch_pending();
+  ASSERT_TRUE(find_window(hwnd())->vscroll.shown());
+  input::key_down(hwnd(), VK_NEXT, 0);
+  input::wheel(hwnd(), -WHEEL_DELTA, 0);
+  input::key_down(hwnd(), VK_RIGHT, 0);
+  backend.dispatch_pending();
+  EXPECT_EQ(window->view().nVscrollPos, 23);
+  EXPECT_EQ(window->view().nHscrollPos, 1);
+  EXPECT_GT(window->view().win_yoffset, 0);
+  const Surface& surface = find_window(hwnd())->surface;
+  EXPECT_EQ(surface.at(0, 0),
+            picture_color(window->view().win_xoffset, window->view().win_yoffset));
 }
 
 TEST_F(PicturesTest, TheCommandLineOpensJpegAndGifOnly) {

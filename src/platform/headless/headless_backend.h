@@ -49,6 +49,11 @@ class HeadlessBackend final : public Backend {
   void wait(std::optional<uint64_t> deadline) override;
   int message_box(const MessageBoxRequest& request) override;
 
+  // A menu bar that keeps to one line of this width, as a real screen's
+  // may; by default the bar wraps.
+  void set_menu_bar_width(std::optional<int> width) { menu_bar_width_ = width; }
+  std::optional<int> menu_bar_width(const Menu&) const override { return menu_bar_width_; }
+
   void advance_clock(uint64_t milliseconds) { clock_ += milliseconds; }
   void set_auto_advance(bool on) { auto_advance_ = on; }
   // A step that runs the next time the program waits for input.
@@ -66,6 +71,7 @@ class HeadlessBackend final : public Backend {
 
  private:
   DisplayMetrics metrics_;
+  std::optional<int> menu_bar_width_;
   uint64_t clock_ = 0;
   bool auto_advance_ = false;
   std::deque<std::function<void()>> steps_;

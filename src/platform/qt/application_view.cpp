@@ -3,18 +3,28 @@
 // scroll bars, all placed where the layer's geometry puts them.
 
 #include <QAction>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QUrl>
+#include <QWheelEvent>
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,12 +38,43 @@
 namespace pv::win::qt {
 namespace {
 
+UINT held_keys(Qt::KeyboardModifiers modifiers) {
+  return (modifiers.testFlag(Qt::ShiftModifier) ? MK_SHIFT : 0) |
+         (modifiers.testFlag(Qt::ControlModifier) ? MK_CONTROL : 0);
+}
+
+// The keys a program window hears of; the others stay with Qt (menu
+// shortcuts, Alt).
+int virtual_key(int key) {
+  switch (key) {
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_End:
+      return VK_END;
+    default:
+      return 0;
+  }
+}
+
 // Shows the surface; the layer's painting has already happened in it.
 class Canvas final : public QWidget {
  public:
   Canvas(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
   }
 
  protected:
@@ -70,15 +111,61 @@ class Canvas final : public QWidget {
       input::left_button_up(hwnd_, POINT{at.x(), at.y()});
     }
   }
+  void keyPressEvent(QKeyEvent* event) override {
+    const int key = virtual_key(event->key());
+    if (key == 0) {
+      QWidget::keyPressEvent(event);
+      return;
+    }
+    input::key_down(hwnd_, key, held_keys(event->modifiers()));
+  }
+  // A fine-grained wheel or touchpad adds up to whole notches first.
+  void wheelEvent(QWheelEvent* event) override {
+    const QPoint turned = event->angleDelta();
+    wheel_delta_ += turned.y() != 0 ? turned.y() : turned.x();
+    const int notches = wheel_delta_ / WHEEL_DELTA;
+    if (notches != 0) {
+      wheel_delta_ -= notches * WHEEL_DELTA;
+      // A sideways wheel turns as the wheel does with Shift.
+      const UINT held = held_keys(event->modifiers()) | (turned.y() == 0 ? MK_SHIFT : 0);
+      input::wheel(hwnd_, notches * WHEEL_DELTA, held);
+    }
+    event->accept();
+  }
 
  private:
   HWND hwnd_;
+  int wheel_delta_ = 0;
 };
+
+// Titles after a separator in the bar sit at its right end, as a
+// right-aligned title does; the keys still reach every title in order.
+class RightAlignedTitles final : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_DrawMenuBarSeparator) {
+      return 1;
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
+QStyle* right_aligned_titles() {
+  static QPointer<RightAlignedTitles> style;
+  if (style == nullptr) {
+    style = new RightAlignedTitles;
+    style->setParent(QApplication::instance());
+  }
+  return style;
+}
 
 // The mouse over the menu bar is over the window's non-client area.
 class MenuBar final : public QMenuBar {
  public:
-  MenuBar(HWND hwnd, QWidget* parent) : QMenuBar(parent), hwnd_(hwnd) {}
+  MenuBar(HWND hwnd, QWidget* parent) : QMenuBar(parent), hwnd_(hwnd) {
+    setStyle(right_aligned_titles());
+  }
 
  protected:
   void mouseMoveEvent(QMouseEvent* event) override {
@@ -106,6 +193,24 @@ class ApplicationWidget final : public TopLevelWidget {
 
   DisplayMetrics metrics;
 
+  // The whole frame on the screen's available area, once the window
+  // manager has framed the window: before that, a place asked for may put
+  // the contents where the frame was meant to go.
+  void keep_on_screen() {
+    if (!isVisible() || isMinimized()) {
+      return;
+    }
+    const QRect screen_area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (screen_area.contains(frame)) {
+      return;
+    }
+    move(std::max(screen_area.left(),
+                  std::min(frame.left(), screen_area.right() + 1 - frame.width())),
+         std::max(screen_area.top(),
+                  std::min(frame.top(), screen_area.bottom() + 1 - frame.height())));
+  }
+
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override {
     if (input::accepts_files(handle()) && !dropped_names(event->mimeData()).empty()) {
@@ -119,8 +224,13 @@ class ApplicationWidget final : public TopLevelWidget {
     input::drop_files(handle(), std::move(names));
   }
 
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    keep_on_screen();
+  }
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    keep_on_screen();
     if (own_resize(event->size())) {
       return;
     }
@@ -136,11 +246,12 @@ class ApplicationWidget final : public TopLevelWidget {
 
 class ApplicationView final : public View {
  public:
-  ApplicationView(const Window& window, const DisplayMetrics& metrics)
-      : hwnd_(window.handle), metrics_(metrics) {
+  ApplicationView(const Window& window, const Backend& backend)
+      : hwnd_(window.handle), backend_(backend), metrics_(backend.metrics()) {
     widget_ = new ApplicationWidget(hwnd_);
-    widget_->metrics = metrics;
+    widget_->metrics = metrics_;
     canvas_ = new Canvas(hwnd_, widget_);
+    widget_->setFocusProxy(canvas_);
     const HWND hwnd = hwnd_;
     hbar_ = new ScrollBar(
         Qt::Horizontal, widget_,
@@ -198,6 +309,9 @@ class ApplicationView final : public View {
     if (!(window.menu == menu_)) {
       build_menu(window.menu);
     }
+    if (window.icon != icon_) {
+      show_icon(window.icon);
+    }
     widget_->setEnabled(window.enabled);
     if (!window.iconic) {
       place(window);
@@ -209,12 +323,19 @@ class ApplicationView final : public View {
     const Decoration around = decoration_of(window, metrics_);
     const QSize outer(window.rect.right - window.rect.left - 2 * around.frame_x,
                       window.rect.bottom - window.rect.top - 2 * around.frame_y - around.caption);
-    const QPoint position(window.rect.left, window.rect.top);
-    // Only the program moves the window here; a place the user chose stays.
+    // The layer's screen is the available area, without panels.
+    const QRect screen = widget_->screen()->availableGeometry();
+    const QPoint position = QPoint(window.rect.left, window.rect.top) + screen.topLeft();
+    // Only the program moves the window here; a place the user chose stays,
+    // as long as the whole frame stays on the screen.
     if (position != placed_at_) {
       placed_at_ = position;
       widget_->move(position);
     }
+    widget_->keep_on_screen();
+    const Menu* menu = find_menu(window.menu);
+    const std::optional<int> bar = menu == nullptr ? std::nullopt : backend_.menu_bar_width(*menu);
+    widget_->setMinimumWidth(bar.value_or(0));
     widget_->resize_to(outer);
 
     const int bar_width = window.vscroll.shown() ? metrics_.vscroll_width : 0;
@@ -234,6 +355,20 @@ class ApplicationView final : public View {
     hbar_->show_state(window.hscroll);
   }
 
+  void show_icon(const IconTemplate* icon) {
+    icon_ = icon;
+    QIcon shown;
+    if (icon != nullptr) {
+      for (const std::vector<uint8_t>& image : icon->images) {
+        QPixmap size;
+        if (size.loadFromData(image.data(), static_cast<uint>(image.size()), "PNG")) {
+          shown.addPixmap(size);
+        }
+      }
+    }
+    widget_->setWindowIcon(shown);
+  }
+
   void build_menu(HMENU handle) {
     delete menu_bar_;
     menu_bar_ = nullptr;
@@ -244,22 +379,16 @@ class ApplicationView final : public View {
       return;
     }
     menu_bar_ = new MenuBar(hwnd_, widget_);
-    QMenuBar* right_bar = nullptr;
+    bool right_aligned = false;
     for (const MenuItem& item : menu->items) {
-      QMenuBar* bar = menu_bar_;
-      // Qt has no right-aligned title: the Help popup sits in a bar of its
-      // own in the top right corner.
-      if (item.right_aligned) {
-        if (right_bar == nullptr) {
-          right_bar = new MenuBar(hwnd_, menu_bar_);
-          menu_bar_->setCornerWidget(right_bar, Qt::TopRightCorner);
-        }
-        bar = right_bar;
+      if (item.right_aligned && !right_aligned) {
+        right_aligned = true;
+        menu_bar_->addSeparator();
       }
       if (item.kind == MenuItemKind::Popup) {
-        add_items(bar->addMenu(QString::fromStdString(item.text)), item.items);
+        add_items(menu_bar_->addMenu(QString::fromStdString(item.text)), item.items);
       } else if (item.kind == MenuItemKind::Command) {
-        add_command(bar, item);
+        add_command(menu_bar_, item);
       }
     }
     size_t next = 0;
@@ -317,6 +446,7 @@ class ApplicationView final : public View {
   }
 
   HWND hwnd_;
+  const Backend& backend_;
   DisplayMetrics metrics_;
   QPointer<ApplicationWidget> widget_;
   Canvas* canvas_ = nullptr;
@@ -324,14 +454,33 @@ class ApplicationView final : public View {
   ScrollBar* vbar_ = nullptr;
   MenuBar* menu_bar_ = nullptr;
   HMENU menu_;
+  const IconTemplate* icon_ = nullptr;
   std::vector<QAction*> actions_;
   QPoint placed_at_{-1, -1};
 };
 
 }  // namespace
 
-std::unique_ptr<View> make_application_view(const Window& window, const DisplayMetrics& metrics) {
-  return std::make_unique<ApplicationView>(window, metrics);
+int menu_bar_width(const Menu& menu) {
+  // Measured once per set of titles; the font does not change meanwhile.
+  static std::map<std::string, int> widths;
+  std::string titles;
+  for (const MenuItem& item : menu.items) {
+    titles += item.text + '\n';
+  }
+  auto known = widths.find(titles);
+  if (known != widths.end()) {
+    return known->second;
+  }
+  QMenuBar probe;
+  for (const MenuItem& item : menu.items) {
+    probe.addAction(QString::fromStdString(item.text));
+  }
+  return widths[titles] = probe.sizeHint().width();
+}
+
+std::unique_ptr<View> make_application_view(const Window& window, const Backend& backend) {
+  return std::make_unique<ApplicationView>(window, backend);
 }
 
 }  // namespace pv::win::qt

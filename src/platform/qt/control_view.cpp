@@ -5,12 +5,14 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
@@ -55,6 +57,47 @@ bool takes_focus(const Window& window) {
   }
 }
 
+// An edit that the user reaches by Tab or an access key tells the layer,
+// which selects its text as the dialog does.
+class EditBox final : public QLineEdit {
+ public:
+  EditBox(HWND hwnd, const QString& text, QWidget* parent) : QLineEdit(text, parent), hwnd_(hwnd) {}
+
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QLineEdit::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason) {
+      input::dialog_focus(hwnd_);
+    }
+  }
+
+ private:
+  HWND hwnd_;
+};
+
+// A label that names a directory shows the directory's end when the whole
+// path does not fit; its text stays the whole path.
+class Label final : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+  bool shows_path = false;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    const QRect area = contentsRect();
+    if (!shows_path || fontMetrics().horizontalAdvance(text()) <= area.width()) {
+      QLabel::paintEvent(event);
+      return;
+    }
+    QPainter painter(this);
+    painter.drawText(area, static_cast<int>(alignment()),
+                     fontMetrics().elidedText(text(), Qt::ElideLeft, area.width()));
+  }
+};
+
 class ControlView final : public View {
  public:
   ControlView(const Window& window, QWidget* parent) : hwnd_(window.handle) {
@@ -88,11 +131,13 @@ class ControlView final : public View {
       case WindowKind::Button:
         return make_button(window, parent);
       case WindowKind::Edit: {
-        auto* edit = new QLineEdit(text, parent);
+        auto* edit = new EditBox(hwnd, text, parent);
         edit->setFrame((window.style & WS_BORDER) != 0);
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [hwnd](const QString& typed) {
-          input::type_text(hwnd, typed.toStdString());
-        });
+        QObject::connect(edit, &QLineEdit::textEdited, edit,
+                         [this, hwnd, edit](const QString& typed) {
+                           typed_ahead_ = typed;
+                           input::type_text(hwnd, typed.toStdString(), edit->cursorPosition());
+                         });
         return edit;
       }
       case WindowKind::ListBox: {
@@ -128,7 +173,7 @@ class ControlView final : public View {
                              });
         return bar_;
       default: {
-        auto* label = new QLabel(label_text(window.text), parent);
+        auto* label = new Label(label_text(window.text), parent);
         const DWORD align = window.style & (SS_CENTER | SS_RIGHT);
         label->setAlignment((align == SS_CENTER  ? Qt::AlignHCenter
                              : align == SS_RIGHT ? Qt::AlignRight
@@ -181,7 +226,7 @@ class ControlView final : public View {
     }
     widget_->setEnabled(window.enabled);
     widget_->setVisible(window.visible);
-    show_text(window);
+    show_text(window, change);
     if (button_ != nullptr && button_->isCheckable()) {
       button_->setChecked(window.control.check != 0);
     }
@@ -191,8 +236,11 @@ class ControlView final : public View {
     if (bar_ != nullptr) {
       bar_->show_state(window.control.bar);
     }
+    // The caret and selection are shown once the program has seen all the
+    // typing; until then the user's own caret stays where it is.
     auto* edit = qobject_cast<QLineEdit*>(widget_.data());
-    if (edit != nullptr && change == WindowChange::ControlState) {
+    if (edit != nullptr && change == WindowChange::ControlState &&
+        edit->text() == QString::fromStdString(window.text)) {
       show_selection(edit, window.control);
     }
   }
@@ -206,14 +254,20 @@ class ControlView final : public View {
     }
   }
 
-  void show_text(const Window& window) {
+  void show_text(const Window& window, WindowChange change) {
     const QString text = QString::fromStdString(window.text);
     if (auto* edit = qobject_cast<QLineEdit*>(widget_.data())) {
-      if (edit->text() != text) {
+      // Until the program has seen what the user typed, only a text the
+      // program sets replaces it: the characters it sees meanwhile are older.
+      if (change == WindowChange::Text || typed_ahead_ == text) {
+        typed_ahead_.reset();
+      }
+      if (edit->text() != text && !typed_ahead_) {
         edit->setText(text);
         show_selection(edit, window.control);
       }
-    } else if (auto* label = qobject_cast<QLabel*>(widget_.data())) {
+    } else if (auto* label = dynamic_cast<Label*>(widget_.data())) {
+      label->shows_path = window.control.shows_path;
       label->setText(label_text(window.text));
     } else if (auto* group = qobject_cast<QGroupBox*>(widget_.data())) {
       group->setTitle(label_text(window.text));
@@ -277,7 +331,8 @@ class ControlView final : public View {
   std::optional<uint64_t> shown_revision_;  // of the entries' texts the list shows
   std::vector<bool> shown_selected_;
   ScrollBar* bar_ = nullptr;
-  bool showing_ = false;  // our own changes to the list are no clicks
+  bool showing_ = false;                // our own changes to the list are no clicks
+  std::optional<QString> typed_ahead_;  // typing the program has not seen yet
 };
 
 }  // namespace

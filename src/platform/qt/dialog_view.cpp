@@ -36,6 +36,12 @@ class DialogWidget final : public TopLevelWidget {
         input::press_escape(handle());
         return;
       default:
+        // Alt and a label's marked letter, which no button took first.
+        if (event->modifiers().testFlag(Qt::AltModifier) && event->key() >= Qt::Key_0 &&
+            event->key() <= Qt::Key_Z &&
+            input::access_key(handle(), static_cast<char>(event->key()))) {
+          return;
+        }
         QWidget::keyPressEvent(event);
     }
   }

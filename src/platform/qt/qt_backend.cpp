@@ -1,5 +1,8 @@
 #include "platform/qt/qt_backend.h"
 
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
@@ -8,10 +11,17 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/qt/views.h"
 #include "platform/session.h"
@@ -19,6 +29,75 @@
 
 namespace pv::win {
 namespace {
+
+// Left, right, top and bottom, in the screen's pixels.
+using FrameExtents = std::array<uint32_t, 4>;
+
+struct FreeReply {
+  void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
+  const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+      nullptr));
+  return reply == nullptr ? xcb_atom_t{XCB_ATOM_NONE} : reply->atom;
+}
+
+// Up to `count` 32-bit values of a window's property.
+std::vector<uint32_t> property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                               xcb_atom_t type, uint32_t count) {
+  const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+      connection, xcb_get_property(connection, 0, window, name, type, 0, count), nullptr));
+  if (reply == nullptr || reply->format != 32) {
+    return {};
+  }
+  const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+  const int length = xcb_get_property_value_length(reply.get()) / 4;
+  return std::vector<uint32_t>(values, values + length);
+}
+
+// What the window manager will put around a program window, as it estimates
+// it for a window not yet shown; nothing off X11 or without a window manager
+// that follows the desktop conventions.
+std::optional<FrameExtents> window_manager_frame() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection =
+      x11 == nullptr || QGuiApplication::platformName() != "xcb" ? nullptr : x11->connection();
+  if (connection == nullptr) {
+    return std::nullopt;
+  }
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  if (property(connection, root, atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 1)
+          .empty()) {
+    return std::nullopt;
+  }
+  QWidget probe;
+  const auto window = static_cast<xcb_window_t>(probe.winId());
+  const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = window;
+  request.type = atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
+  xcb_send_event(connection, 0, root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&request));
+  xcb_flush(connection);
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 1000) {
+    const std::vector<uint32_t> values =
+        property(connection, window, extents, XCB_ATOM_CARDINAL, 4);
+    if (values.size() == 4) {
+      return FrameExtents{values[0], values[1], values[2], values[3]};
+    }
+    QThread::msleep(5);
+  }
+  return std::nullopt;
+}
 
 DisplayMetrics measure_display() {
   DisplayMetrics metrics;
@@ -29,10 +108,23 @@ DisplayMetrics measure_display() {
   metrics.planes = 1;
   // A 32-bit screen shows 24 bits of colour.
   metrics.bits_per_pixel = std::min(screen->depth(), 24);
-  // The window manager draws frames and captions outside the window.
+  // The window manager draws frames and captions outside the window; the
+  // fitting counts them as frame and caption, in Qt's scaled pixels, rounded
+  // up so that a window never comes out larger than counted.
   metrics.frame_width = metrics.frame_height = 0;
-  metrics.dialog_frame_width = metrics.dialog_frame_height = 0;
   metrics.caption_height = 0;
+  if (const std::optional<FrameExtents> frame = window_manager_frame()) {
+    const double ratio = screen->devicePixelRatio();
+    auto scaled = [ratio](uint32_t pixels) {
+      return static_cast<int>(std::ceil(static_cast<double>(pixels) / ratio));
+    };
+    const auto [left, right, top, bottom] = *frame;
+    metrics.frame_width = scaled(std::max(left, right));
+    metrics.frame_height = scaled(bottom);
+    metrics.caption_height = std::max(0, scaled(top) - metrics.frame_height);
+  }
+  metrics.dialog_frame_width = metrics.frame_width;
+  metrics.dialog_frame_height = metrics.frame_height;
   QMenuBar probe;
   probe.addMenu("&File");
   metrics.menu_height = probe.sizeHint().height();
@@ -166,7 +258,7 @@ void QtBackend::window_created(const Window& window) {
       view = qt::make_control_view(window, parent->client());
     }
   } else if (!window.parent) {
-    view = qt::make_application_view(window, metrics_);
+    view = qt::make_application_view(window, *this);
   }
   if (view != nullptr) {
     state_->views[window.handle.value] = std::move(view);
@@ -213,6 +305,15 @@ void QtBackend::cursor_changed(HCURSOR cursor, int display_count) {
     QGuiApplication::setOverrideCursor(QCursor(*shape));
   }
   state_->override_cursor = shape;
+}
+
+std::optional<int> QtBackend::menu_bar_width(const Menu& menu) const {
+  // Programs estimate their menu lines from the client width in average
+  // characters and count one line from 27 on. A bar at least that wide
+  // agrees with the estimate, so that a refit never swings between two
+  // heights.
+  constexpr int kOneLineCharacters = 27;
+  return std::max(qt::menu_bar_width(menu), kOneLineCharacters * metrics_.char_width);
 }
 
 QWidget* QtBackend::window_widget(HWND hwnd) const {

@@ -42,6 +42,8 @@ class QtBackend : public Backend {
   void surface_updated(const Window& window, const RECT& rect) override;
   void menu_changed(const Menu& menu) override;
   void cursor_changed(HCURSOR cursor, int display_count) override;
+  // Qt's menu bar keeps to one line.
+  std::optional<int> menu_bar_width(const Menu& menu) const override;
 
   // The widget of a window: a top-level window's own, or a control's.
   QWidget* window_widget(HWND hwnd) const;

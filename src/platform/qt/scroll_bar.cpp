@@ -39,6 +39,12 @@ void ScrollBar::on_action(int action) {
     case SliderPageStepAdd:
       code = SB_PAGEDOWN;
       break;
+    case SliderToMinimum:
+      code = SB_TOP;
+      break;
+    case SliderToMaximum:
+      code = SB_BOTTOM;
+      break;
     case SliderMove:
       // The thumb follows the mouse while it is dragged.
       scrolling_ = true;
@@ -51,6 +57,40 @@ void ScrollBar::on_action(int action) {
   report_(code, 0);
   // Qt has already moved the slider; put it back where the layer has it.
   setSliderPosition(layer_state_().pos);
+}
+
+// The keys give the system's codes whatever the bar's direction, and the
+// thumb stays until the program moves it.
+void ScrollBar::keyPressEvent(QKeyEvent* event) {
+  WPARAM code = 0;
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      code = SB_LINEUP;
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      code = SB_LINEDOWN;
+      break;
+    case Qt::Key_PageUp:
+      code = SB_PAGEUP;
+      break;
+    case Qt::Key_PageDown:
+      code = SB_PAGEDOWN;
+      break;
+    case Qt::Key_Home:
+      code = SB_TOP;
+      break;
+    case Qt::Key_End:
+      code = SB_BOTTOM;
+      break;
+    default:
+      QScrollBar::keyPressEvent(event);
+      return;
+  }
+  scrolling_ = true;
+  report_(code, 0);
+  show_state(layer_state_());
 }
 
 void ScrollBar::end_scroll() {

@@ -37,7 +37,11 @@ struct Decoration {
 };
 Decoration decoration_of(const Window& window, const DisplayMetrics& metrics);
 
-std::unique_ptr<View> make_application_view(const Window& window, const DisplayMetrics& metrics);
+// What a program window's menu bar needs on one line.
+int menu_bar_width(const Menu& menu);
+
+// The backend gives the measures and the menu bar's width.
+std::unique_ptr<View> make_application_view(const Window& window, const Backend& backend);
 // `owner` is the owner's view, if it has one.
 std::unique_ptr<View> make_dialog_view(const Window& window, const DisplayMetrics& metrics,
                                        const View* owner);

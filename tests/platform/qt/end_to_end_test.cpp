@@ -57,8 +57,10 @@ TEST(QtEndToEndTest, DemoShowsItsPictureAndTakesMenuDialogAndMessageBoxInput) {
     greyed_disabled = !demo::find_action(top, demo::kGreyedCommand)->isEnabled();
     checked_shown = demo::find_action(top, demo::kCheckedCommand)->isChecked();
     auto* bar = top->findChild<QMenuBar*>();
-    if (auto* corner = qobject_cast<QMenuBar*>(bar->cornerWidget(Qt::TopRightCorner))) {
-      help_title = corner->actions().value(0)->text();
+    // The right-aligned title ends the bar, at its right end.
+    QAction* last = bar->actions().back();
+    if (bar->width() - bar->actionGeometry(last).right() < 20) {
+      help_title = last->text();
     }
     demo::find_action(top, demo::kNameCommand)->trigger();
     return true;

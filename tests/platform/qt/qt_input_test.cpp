@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <filesystem>
 
 #include "../layer_fixture.h"
 #include "demo_steps.h"
@@ -87,10 +89,14 @@ TEST_F(QtInputTest, MenuBarShowsTheLayersMenuAndReportsChosenCommands) {
   EXPECT_EQ(open->text(), "&Open...");
   EXPECT_FALSE(save->isEnabled());
   EXPECT_TRUE(auto_resize->isChecked());
-  auto* corner =
-      qobject_cast<QMenuBar*>(top->findChild<QMenuBar*>()->cornerWidget(Qt::TopRightCorner));
-  ASSERT_NE(corner, nullptr);
-  EXPECT_EQ(corner->actions().value(0)->text(), "&Help");
+  auto* bar = top->findChild<QMenuBar*>();
+  const QList<QAction*> titles = bar->actions();
+  ASSERT_EQ(titles.size(), 4);
+  EXPECT_TRUE(titles[2]->isSeparator());
+  EXPECT_EQ(titles[3]->text(), "&Help");
+  // Right-aligned: at the bar's right end, well apart from Options.
+  EXPECT_GT(bar->actionGeometry(titles[3]).left(), bar->actionGeometry(titles[1]).right() + 50);
+  EXPECT_GE(bar->actionGeometry(titles[3]).right(), bar->width() - 20);
 
   open->trigger();
   save->trigger();
@@ -107,6 +113,29 @@ TEST_F(QtInputTest, MenuBarShowsTheLayersMenuAndReportsChosenCommands) {
   EnableMenuItem(GetMenu(hwnd), 91, MF_ENABLED);
   EXPECT_FALSE(auto_resize->isChecked());
   EXPECT_TRUE(save->isEnabled());
+}
+
+TEST_F(QtInputTest, LeftAndRightReachEveryMenuTitleInOrder) {
+  top->activateWindow();
+  QApplication::processEvents();
+  auto* bar = top->findChild<QMenuBar*>();
+  bar->setActiveAction(bar->actions().front());
+  QApplication::processEvents();
+  auto press = [bar](int key) {
+    QWidget* popup = QApplication::activePopupWidget();
+    send_key(popup != nullptr ? popup : bar, key);
+    QApplication::processEvents();
+    return bar->activeAction() == nullptr ? std::string()
+                                          : bar->activeAction()->text().toStdString();
+  };
+  std::vector<std::string> titles;
+  for (int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left, Qt::Key_Left}) {
+    titles.push_back(press(key));
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"&Options", "&Help", "&File", "&Help", "&Options"}));
+  if (QWidget* popup = QApplication::activePopupWidget()) {
+    popup->close();
+  }
 }
 
 TEST_F(QtInputTest, MouseOverTheCanvasIsClientInputAndOverTheMenuBarIsNot) {
@@ -156,6 +185,29 @@ TEST_F(QtInputTest, ScrollBarActionsBecomeScrollCodesAndTheBarWaitsForTheProgram
 
   SetScrollRange(hwnd, SB_VERT, 0, 0, 1);
   EXPECT_FALSE(bar->isVisibleTo(top));
+}
+
+TEST_F(QtInputTest, KeysOnAHorizontalSliderGiveTheSystemsCodesAndMoveNoThumb) {
+  HWND slider = CreateWindow("scrollbar", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 0, 0, 120, 16, hwnd,
+                             HMENU{421}, session.instance(), nullptr);
+  SetScrollPos(slider, SB_CTL, 50, 1);
+  auto* bar = qobject_cast<QScrollBar*>(backend.window_widget(slider));
+  ASSERT_NE(bar, nullptr);
+  received.clear();
+  const int keys[] = {Qt::Key_Right,  Qt::Key_Up,       Qt::Key_Left, Qt::Key_Down,
+                      Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+  for (int key : keys) {
+    send_key(bar, key);
+    EXPECT_EQ(bar->value(), 50);
+  }
+  backend.dispatch_pending();
+  std::vector<WPARAM> codes;
+  for (const Received& r : messages_of(WM_HSCROLL)) {
+    codes.push_back(r.wParam);
+  }
+  EXPECT_EQ(codes, (std::vector<WPARAM>{SB_LINEDOWN, SB_LINEUP, SB_LINEUP, SB_LINEDOWN, SB_PAGEUP,
+                                        SB_PAGEDOWN, SB_TOP, SB_BOTTOM}));
+  EXPECT_EQ(bar->value(), 50);
 }
 
 TEST_F(QtInputTest, ResizingMinimisingAndClosingByTheUserReachTheProgram) {
@@ -306,6 +358,61 @@ TEST_F(QtInputTest, TypingGoesOnAtTheCaretAfterTheProgramHasSeenEachKey) {
   GetWindowText(edit_window, text, sizeof text);
   EXPECT_STREQ(text, "cat");
   EXPECT_EQ(edit->cursorPosition(), 3);
+}
+
+void type_keys(QWidget* widget, const QString& keys) {
+  for (QChar key : keys) {
+    QKeyEvent press(QEvent::KeyPress, key.unicode(), Qt::NoModifier, QString(key));
+    QApplication::sendEvent(widget, &press);
+  }
+}
+
+TEST_F(QtInputTest, NumbersTypedAheadOfTheProgramReplaceTheFieldsAndKeepTheCaret) {
+  session.resources().add_dialog(sizes_dialog());
+  int caret = -1;
+  backend.then([&] {
+    QWidget* shown = backend.window_widget(GetActiveWindow());
+    shown->activateWindow();
+    QApplication::processEvents();
+    auto* width =
+        qobject_cast<QLineEdit*>(backend.window_widget(GetDlgItem(GetActiveWindow(), 431)));
+    // All keys arrive before the program sees any of them.
+    type_keys(width, "400");
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(shown, &tab);
+    type_keys(QApplication::focusWidget(), "225");
+    caret = width->cursorPosition();
+  });
+  backend.then([&] { send_key(backend.window_widget(GetActiveWindow()), Qt::Key_Return); });
+  std::string sizes;
+  EXPECT_EQ(DialogBox(session.instance(), "sizes", hwnd, sizes_procedure(sizes)), 1);
+  EXPECT_EQ(sizes, "400x225");
+  EXPECT_EQ(caret, 3);
+}
+
+TEST_F(QtInputTest, ALongDirectoryShowsItsEnd) {
+  const std::string directory = "/tmp/pv-a-rather-long-directory-name-for-the-label/own-folder";
+  std::filesystem::create_directories(directory);
+  HWND path = CreateWindow("static", "", WS_CHILD | WS_VISIBLE, 0, 0, 120, 16, hwnd, HMENU{403},
+                           session.instance(), nullptr);
+  std::string spec = directory + "/*.jpg";
+  ASSERT_EQ(DlgDirList(hwnd, spec.data(), 0, 403, 0), 1);
+  auto* label = qobject_cast<QLabel*>(backend.window_widget(path));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text().toStdString(), directory);
+  // What it shows is what a label holding the path's elided end shows.
+  QLabel expected(label->fontMetrics().elidedText(label->text(), Qt::ElideLeft, label->width()));
+  expected.setAlignment(label->alignment());
+  expected.resize(label->size());
+  EXPECT_TRUE(expected.text().endsWith("own-folder"));
+  auto drawn = [](QWidget* widget) {
+    QImage image(widget->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  EXPECT_EQ(drawn(label), drawn(&expected));
+  std::filesystem::remove_all("/tmp/pv-a-rather-long-directory-name-for-the-label");
 }
 
 TEST_F(QtInputTest, TheHourglassAndAHiddenCursorAreTheApplicationsCursor) {

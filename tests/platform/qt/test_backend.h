@@ -23,6 +23,9 @@ class QtTestBackend final : public QtBackend {
 
   void wait(std::optional<uint64_t> deadline) override;
   int message_box(const MessageBoxRequest& request) override;
+  // The menu bar wraps as the headless one does, so that the layer counts
+  // the same menu lines.
+  std::optional<int> menu_bar_width(const Menu&) const override { return std::nullopt; }
 
   void then(std::function<void()> step) { steps_.push_back(std::move(step)); }
   size_t pending_steps() const { return steps_.size(); }
