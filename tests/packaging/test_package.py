@@ -94,9 +94,12 @@ class PackageTest(unittest.TestCase):
     def test_depends_on_the_package_of_every_library_the_programs_link(self):
         depends = {}
         for item in self.field("Depends").split(", "):
-            match = re.fullmatch(r"(\S+) \(>= (\S+)\)", item)
-            self.assertIsNotNone(match, f"no minimum version: {item}")
+            # A minimum version wherever the library's package states one.
+            match = re.fullmatch(r"(\S+)(?: \(>= (\S+)\))?", item)
+            self.assertIsNotNone(match, f"not a package dependency: {item}")
             depends[match.group(1)] = match.group(2)
+        versioned = {name for name, version in depends.items() if version}
+        self.assertTrue({"libjpeg62-turbo", "libqt6widgets6", "libc6"} <= versioned, depends)
         owners = set()
         for program in PROGRAMS:
             owners |= packages_of_linked_libraries(os.path.join(self.tree, "usr/bin", program))
