@@ -7,13 +7,16 @@ Needs PICVANE (the binary), djpeg, xwininfo and ImageMagick's import.
 import io
 import os
 import re
-import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
 from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from window_checks import find_picture, ignores_file_size_signal, screenshot  # noqa: E402
 
 PICVANE = os.environ["PICVANE"]
 WIDTH, HEIGHT = 230, 150
@@ -32,33 +35,6 @@ def window_with_title(title):
         if '"%s"' % title in line:
             return line.split()[0]
     return None
-
-
-def screenshot():
-    png = subprocess.run(["import", "-window", "root", "png:-"], capture_output=True,
-                         check=True).stdout
-    return Image.open(io.BytesIO(png)).convert("RGB")
-
-
-def find_picture(shot, expected):
-    """Where the picture's first row lies in the screenshot, or None."""
-    width, _ = expected.size
-    first_row = [expected.getpixel((x, 0)) for x in range(width)]
-    for top in range(0, 120):
-        for left in range(0, 20):
-            if all(shot.getpixel((left + x, top)) == first_row[x] for x in range(0, width, 7)):
-                return left, top
-    return None
-
-
-def ignores_file_size_signal(pid):
-    """Whether the process ignores SIGXFSZ, so a write past ulimit -f fails
-    as a full disk does instead of ending the program."""
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("SigIgn:"):
-                return (int(line.split()[1], 16) >> (signal.SIGXFSZ - 1)) & 1 == 1
-    return False
 
 
 class PicvaneWindowTest(unittest.TestCase):

@@ -7,13 +7,16 @@ Needs PICVANEV (the binary), djpeg, xwininfo and ImageMagick's import.
 """
 import io
 import os
-import signal
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
 from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from window_checks import find_picture, ignores_file_size_signal, screenshot  # noqa: E402
 
 PICVANEV = os.environ["PICVANEV"]
 WIDTH, HEIGHT = 230, 150
@@ -29,32 +32,6 @@ def bands():
 def window_with_title(title):
     tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
     return any('"%s"' % title in line for line in tree.splitlines())
-
-
-def screenshot():
-    png = subprocess.run(["import", "-window", "root", "png:-"], capture_output=True,
-                         check=True).stdout
-    return Image.open(io.BytesIO(png)).convert("RGB")
-
-
-def find_picture(shot, expected):
-    """Where the picture's first row lies in the screenshot, or None."""
-    first_row = [expected.getpixel((x, 0)) for x in range(WIDTH)]
-    for top in range(0, 120):
-        for left in range(0, 20):
-            if all(shot.getpixel((left + x, top)) == first_row[x] for x in range(0, WIDTH, 7)):
-                return left, top
-    return None
-
-
-def ignores_file_size_signal(pid):
-    """Whether the process ignores SIGXFSZ, so a write past ulimit -f fails
-    as a full disk does instead of ending the program."""
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("SigIgn:"):
-                return (int(line.split()[1], 16) >> (signal.SIGXFSZ - 1)) & 1 == 1
-    return False
 
 
 class ViewerWindowTest(unittest.TestCase):
