@@ -11,10 +11,10 @@ SCRIPT = os.environ.get("PV_COMPLETION", "")
 # program, calls it on the words given and prints the answers NUL-terminated.
 DRIVER = r'''
 source "$1" || exit 1
-read -r -a spec <<< "$(complete -p "$2")"
+read -r -a registration <<< "$(complete -p "$2")"
 COMP_WORDS=("${@:2}")
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-"${spec[2]}"
+"${registration[2]}"
 for answer in "${COMPREPLY[@]}"; do printf '%s\0' "$answer"; done
 '''
 

@@ -134,8 +134,9 @@ class PackageTest(unittest.TestCase):
     def test_each_completion_file_completes_its_program(self):
         for program in PROGRAMS:
             script = os.path.join(self.tree, "usr/share/bash-completion/completions", program)
-            spec = output("bash", "-c", 'source "$1" && complete -p "$2"', "bash", script, program)
-            self.assertRegex(spec, rf"complete -F \w+ {program}$")
+            registration = output("bash", "-c", 'source "$1" && complete -p "$2"', "bash",
+                                  script, program)
+            self.assertRegex(registration, rf"complete -F \w+ {program}$")
 
 
 if __name__ == "__main__":

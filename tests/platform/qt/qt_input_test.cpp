@@ -395,8 +395,8 @@ TEST_F(QtInputTest, ALongDirectoryShowsItsEnd) {
   std::filesystem::create_directories(directory);
   HWND path = CreateWindow("static", "", WS_CHILD | WS_VISIBLE, 0, 0, 120, 16, hwnd, HMENU{403},
                            session.instance(), nullptr);
-  std::string spec = directory + "/*.jpg";
-  ASSERT_EQ(DlgDirList(hwnd, spec.data(), 0, 403, 0), 1);
+  std::string pattern = directory + "/*.jpg";
+  ASSERT_EQ(DlgDirList(hwnd, pattern.data(), 0, 403, 0), 1);
   auto* label = qobject_cast<QLabel*>(backend.window_widget(path));
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text().toStdString(), directory);
