@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 
+from window import peak_kb
+
 WIDTH, HEIGHT = 6028, 3391
 PATCHES = [(300, 300), (500, 350), (700, 400)]  # inside every window's picture
 PATCH = 8
@@ -63,14 +65,6 @@ class Screen:
 
     def picture_shown(self):
         return all(self.colours(x, y) >= PATCH * PATCH // 4 for x, y in PATCHES)
-
-
-def peak_kb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
 
 
 def first_paint(screen, command, work):

@@ -4,7 +4,6 @@
 // does.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include "cli/batch_command.h"
 #include "cli/convert_options.h"
 #include "cli/terminal_host.h"
+#include "core/file_ptr.h"
 #include "core/options.h"
 #include "core/removal_on_signal.h"
 #include "core/version.h"
@@ -46,14 +46,12 @@ void apply(const pv::cli::ConvertOptions& o) {
 }
 
 // 0 when `path` opens for reading, else the system's reason, so that the
-// message names it rather than the loader's "Could not open file".
+// message names it rather than the loader's "Could not open file". A FIFO or
+// a device is left to the loader, which refuses it with that message.
 int open_error(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  struct stat status {};
-  const bool directory = fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
-  close(fd);
-  return directory ? EISDIR : 0;
+  const int fd = pv::open_regular(path.c_str(), O_RDONLY);
+  if (fd >= 0) close(fd);
+  return fd >= 0 || errno == EINVAL ? 0 : errno;
 }
 
 }  // namespace

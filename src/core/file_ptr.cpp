@@ -13,17 +13,24 @@ bool close_fails = false;
 
 }  // namespace
 
-FilePtr open_for_reading(const char* path) {
-  // Opening a FIFO for reading would wait for a writer.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+int open_regular(const char* path, int access) {
+  // Opening a FIFO would wait for the other end.
+  const int fd = open(path, access | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat status {};
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const bool directory = S_ISDIR(status.st_mode);
     close(fd);
-    errno = EINVAL;
-    return nullptr;
+    errno = directory ? EISDIR : EINVAL;
+    return -1;
   }
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+FilePtr open_for_reading(const char* path) {
+  const int fd = open_regular(path, O_RDONLY);
+  if (fd < 0) return nullptr;
   FILE* stream = fdopen(fd, "rb");
   if (stream == nullptr) close(fd);
   return FilePtr(stream);

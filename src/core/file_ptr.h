@@ -13,9 +13,12 @@ struct FileCloser {
 
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// Opens an input for binary reading without ever blocking: anything but a
-// regular file (a FIFO, a device, a directory) is refused as a missing file
-// is, with a null stream and errno set.
+// Opens a regular file with `access` (O_RDONLY, O_WRONLY, O_RDWR) without
+// ever blocking, as a descriptor. Anything else is refused as a missing file
+// is: -1 with errno EISDIR for a directory, EINVAL for a FIFO or a device.
+int open_regular(const char* path, int access);
+
+// open_regular for binary reading, as a stream; null when refused.
 FilePtr open_for_reading(const char* path);
 
 // Bytes from the stream's position to its end, or -1 when the stream cannot

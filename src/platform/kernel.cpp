@@ -1,9 +1,9 @@
 // File handles on POSIX descriptors.
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/file_ptr.h"
 #include "platform/win_api.h"
 
 namespace pv::win {
@@ -13,19 +13,9 @@ HFILE _lopen(const char* path, int mode) {
     return HFILE_ERROR;
   }
   const int access = mode == OF_WRITE ? O_WRONLY : mode == OF_READWRITE ? O_RDWR : O_RDONLY;
-  // Without waiting: opening a FIFO would block until a writer came.
-  const int descriptor = ::open(path, access | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) {
-    return HFILE_ERROR;
-  }
-  // Only a regular file can be opened: not a directory, FIFO or device.
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    return HFILE_ERROR;
-  }
-  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  return descriptor;
+  // Only a regular file opens, and never by waiting for a FIFO's writer.
+  const int descriptor = open_regular(path, access);
+  return descriptor < 0 ? HFILE_ERROR : descriptor;
 }
 
 HFILE _lcreat(const char* path, int attribute) {
