@@ -106,8 +106,9 @@ void ReSizeWindow(HWND hwnd, View& view, const Picture& picture) {
   w.x = view.cxClient + 2 * frame_x;
   const int menu_lines = estimated_menu_lines(view.cxClient, view.cxChar);
   w.y = view.cyClient + caption + menu_lines * menu + 2 * frame_y;
-  view.nVscrollPos = 0;
-  view.nHscrollPos = 0;
+  // Offsets go with the positions: a refit that keeps the window's size
+  // brings no size message to recompute them.
+  reset_view(view);
   if (view.cxClient > picture.bmWidth) {
     w.x = picture.bmWidth + 2 * frame_x;
     view.hscroll_on = 0;
@@ -141,8 +142,7 @@ void MaximizeSize(HWND hwnd, View& view, const Picture& picture, int16_t AutoRes
   w.x = picture.bmWidth + 2 * frame_x;
   const int menu_lines = estimated_menu_lines(w.x, view.cxChar);
   w.y = picture.bmHeight + GetSystemMetrics(SM_CYCAPTION) + menu_lines * menu + 2 * frame_y;
-  view.nVscrollPos = 0;
-  view.nHscrollPos = 0;
+  reset_view(view);
   const int full_width = GetSystemMetrics(SM_CXFULLSCREEN);
   const int full_height = GetSystemMetrics(SM_CYFULLSCREEN);
   if (picture.bmWidth > full_width) {

@@ -219,6 +219,22 @@ TEST_F(EditTest, ResizeShowsTheSizesAndScalesThePictureToTheTypedOnes) {
   EXPECT_EQ(caption(), "Picvane - pic.gif 2300x15");
 }
 
+TEST_F(EditTest, ARefitToTheSameWindowShowsTheNewPictureFromItsTopLeft) {
+  open("pic.tga");
+  // Larger than the screen either way, so the window keeps its size.
+  resize_through_dialog("2000", "1000");
+  const RECT before = client();
+  input::scroll_window(hwnd(), SB_HORZ, SB_THUMBPOSITION, 100);
+  input::scroll_window(hwnd(), SB_VERT, SB_THUMBPOSITION, 100);
+  backend.dispatch_pending();
+  ASSERT_NE(find_window(hwnd())->surface.at(0, 0), picture_color(0, 0));
+  resize_through_dialog("1500", "900");
+  EXPECT_EQ(client(), before);
+  EXPECT_EQ(GetScrollPos(hwnd(), SB_HORZ), 0);
+  EXPECT_EQ(GetScrollPos(hwnd(), SB_VERT), 0);
+  EXPECT_EQ(find_window(hwnd())->surface.at(0, 0), picture_color(0, 0));
+}
+
 TEST_F(EditTest, ResizeRefitsWithErasing) {
   open("pic.tga");
   then([] { input::click(item(IDOK)); });
