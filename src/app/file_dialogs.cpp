@@ -251,11 +251,16 @@ DialogTemplate open_dialog_template() {
   return dialog;
 }
 
-int run_open_dialog(HINSTANCE instance, HWND owner, FileDialogState& state, char& FileFormat) {
-  return DialogBox(instance, "Open", owner,
-                   [&state, &FileFormat](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
-                     return open_dialog_procedure(hDlg, message, wParam, lParam, state, FileFormat);
-                   });
+std::optional<LoadRequest> run_open_dialog(HINSTANCE instance, HWND owner, FileDialogState& state,
+                                           char& FileFormat) {
+  const int chosen =
+      DialogBox(instance, "Open", owner,
+                [&state, &FileFormat](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+                  return open_dialog_procedure(hDlg, message, wParam, lParam, state, FileFormat);
+                });
+  const auto format = format_of_letter(FileFormat);
+  if (chosen == 0 || !format) return std::nullopt;
+  return LoadRequest{state.FileName, *format, state.Preview != 0};
 }
 
 }  // namespace pv::app

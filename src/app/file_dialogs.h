@@ -89,10 +89,17 @@ TypedName take_typed_name(win::HWND hDlg, FileDialogState& state);
 // down: the part the Open and Save dialogs share.
 void add_name_and_list(win::DialogTemplate& dialog, const char* name_label, int top);
 
-// The "Open" dialog. Ends with 0 when cancelled, non-zero when a readable
-// file was chosen: FileName, FileFormat and Preview tell which and how.
+// A file to load, in a format, with or without the Open dialog's Preview.
+struct LoadRequest {
+  std::string path;
+  PictureFormat format;
+  bool preview = false;
+};
+
+// The "Open" dialog: nothing when cancelled, else the readable file chosen.
+// FileName, FileFormat and Preview keep the choice for the next dialog.
 win::DialogTemplate open_dialog_template();
-int run_open_dialog(win::HINSTANCE instance, win::HWND owner, FileDialogState& state,
-                    char& FileFormat);
+std::optional<LoadRequest> run_open_dialog(win::HINSTANCE instance, win::HWND owner,
+                                           FileDialogState& state, char& FileFormat);
 
 }  // namespace pv::app

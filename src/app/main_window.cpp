@@ -8,6 +8,7 @@
 #include "app/view_toggles.h"
 #include "app/window_class.h"
 #include "core/options.h"
+#include "jpeghost/errors.h"
 #include "picture/picture.h"
 #include "platform/win_api.h"
 #include "platform/win_constants.h"
@@ -23,6 +24,13 @@ constexpr const char* kMessageCaption = "Picvane";
 
 std::string loading_caption(const std::string& file_name) {
   return "Picvane - " + file_name + ": loading...";
+}
+
+// A load that failed while another picture stays shown.
+std::string load_failed_text(const std::string& path, std::string message) {
+  while (!message.empty() && message.back() == '\n')
+    message.pop_back();
+  return path + ": " + message;
 }
 
 std::string format_name(const FormatInfo& info) {
@@ -146,7 +154,7 @@ void MainWindow::on_create(HWND hwnd, const CREATESTRUCT& create) {
   state_.instance = create.hInstance;
   // Without a stop-click a click during a decode gets the default processing.
   host_ = std::make_unique<WindowHost>(
-      hwnd, [this] { return dialogs_.FileName; }, left_click_);
+      hwnd, [this] { return run_name_; }, left_click_);
   set_host(host_.get());
   measure_display(hwnd, view_);
   state_.OptionsFileName = take_work_directory(program_.options_file);
@@ -159,7 +167,8 @@ void MainWindow::open_dropped(HDROP drop) {
   std::string name(DragQueryFile(drop, 0, nullptr, 0), '\0');
   DragQueryFile(drop, 0, name.data(), static_cast<UINT>(name.size() + 1));
   DragFinish(drop);
-  if (!name.empty()) open_file(name);
+  // The program goes on after a drop that fails, with its picture.
+  if (!name.empty()) open_file(name, LoadFailure::KeepsPicture);
 }
 
 void MainWindow::update_menu() {
@@ -185,46 +194,78 @@ void MainWindow::on_command(UINT id) {
   if (IsWindow(state_.main_window) != 0) update_menu();
 }
 
-void MainWindow::guarded_run(const std::function<void()>& run) {
+void MainWindow::guarded_run(const std::string& file_name, const std::function<void()>& run) {
+  run_name_ = file_name;
   if (!app::guarded_run(state_.main_window, *host_, run)) fatal_ = true;
 }
 
-void MainWindow::perform_load() {
-  Picture& picture = current_picture();
-  Options& o = options();
-  const auto format = format_of_letter(o.FileFormat);
-  if (format && program_.opens(*format)) {
-    program_.load(*format, dialogs_.FileName, dialogs_.Preview != 0, create_layer_palette);
+bool MainWindow::load(const LoadRequest& request, LoadFailure failure) {
+  if (!program_.opens(request.format)) return false;
+  const auto run = [&] {
+    program_.load(request.format, request.path, request.preview, create_layer_palette);
+  };
+  if (failure == LoadFailure::EndsProgram) {
+    dialogs_.FileName = request.path;
+    bool loaded = false;
+    guarded_run(request.path, [&] {
+      run();
+      loaded = true;
+    });
+    if (loaded) show_loaded_picture(request.path);
+    return loaded;
   }
+  run_name_ = request.path;
+  try {
+    replace_or_keep(run);
+  } catch (const FatalError& error) {
+    host_->end_of_run();
+    MessageBox(state_.main_window, load_failed_text(request.path, error.what()).c_str(),
+               kMessageCaption, MB_OK | MB_ICONEXCLAMATION);
+    restore_caption();
+    return false;
+  }
+  dialogs_.FileName = request.path;
+  show_loaded_picture(request.path);
+  return true;
+}
+
+void MainWindow::show_loaded_picture(const std::string& path) {
+  Picture& picture = current_picture();
   // The picture counts as held only once the window is fitted, so the
   // fitting's own size message does not refit it again.
   picture.image_loaded = 0;
   state_.picture_ever_loaded = true;
+  state_.readname = path;
   update_menu();
   reset_view(view_);
-  MaximizeSize(state_.main_window, view_, picture, o.AutoResize);
+  MaximizeSize(state_.main_window, view_, picture, options().AutoResize);
   InvalidateRect(state_.main_window, nullptr, 1);
-  UpdateCaptionBar(state_.main_window, dialogs_.FileName, picture);
+  UpdateCaptionBar(state_.main_window, path, picture);
   picture.image_loaded = 1;
 }
 
-void MainWindow::load_with_caption() {
-  SetWindowText(state_.main_window, loading_caption(dialogs_.FileName).c_str());
-  guarded_run([this] { perform_load(); });
+void MainWindow::restore_caption() {
+  if (current_picture().image_loaded != 0) {
+    UpdateCaptionBar(state_.main_window, dialogs_.FileName, current_picture());
+  } else {
+    SetWindowText(state_.main_window, kMessageCaption);
+  }
 }
 
 void MainWindow::open_command() {
+  state_.OldFileName = state_.readname;
   dialogs_.FileName = state_.readname;
-  state_.OldFileName = dialogs_.FileName;
-  if (run_open_dialog(state_.instance, state_.main_window, dialogs_, options().FileFormat) != 0) {
-    load_with_caption();
-  } else {
+  const std::optional<LoadRequest> chosen =
+      run_open_dialog(state_.instance, state_.main_window, dialogs_, options().FileFormat);
+  if (!chosen) {
     dialogs_.FileName = state_.OldFileName;
+    return;
   }
-  state_.readname = dialogs_.FileName;
+  SetWindowText(state_.main_window, loading_caption(chosen->path).c_str());
+  load(*chosen, LoadFailure::EndsProgram);
 }
 
-void MainWindow::open_file(const std::string& path) {
+void MainWindow::open_file(const std::string& path, LoadFailure failure) {
   const auto format = format_of_extension(path);
   if (!format || !program_.opens(*format)) {
     MessageBox(state_.main_window, not_opened_text(path, program_.opens).c_str(), kMessageCaption,
@@ -238,11 +279,10 @@ void MainWindow::open_file(const std::string& path) {
     return;
   }
   _lclose(file);
-  dialogs_.FileName = path;
+  SetWindowText(state_.main_window, loading_caption(path).c_str());
+  if (!load(LoadRequest{path, *format, false}, failure)) return;
   options().FileFormat = letter_of(*format);
   dialogs_.Preview = 0;
-  load_with_caption();
-  state_.readname = dialogs_.FileName;
 }
 
 void MainWindow::on_window_destroyed() {

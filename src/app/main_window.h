@@ -27,7 +27,7 @@ namespace pv::app {
 struct Program {
   const char* name;          // the command's name
   const char* title;         // the window's name in the usage text
-  const char* options_file;  // its name in the work directory  // its name in the work directory
+  const char* options_file;  // its name in the work directory
   std::span<const OptionField> option_fields;
   bool (*opens)(PictureFormat format);
   // Loads into the current picture, as open_picture does.
@@ -71,17 +71,23 @@ class MainWindow {
 
   // Opens `path` as the Open command does after its dialog, with the format
   // taken from the extension and no Preview. A name that is not of a format
-  // the program opens, or cannot be read, is told in a message box.
-  void open_file(const std::string& path);
+  // the program opens, or cannot be read, is told in a message box; so is a
+  // failed load when `failure` keeps the picture shown.
+  enum class LoadFailure { EndsProgram, KeepsPicture };
+  void open_file(const std::string& path, LoadFailure failure = LoadFailure::EndsProgram);
 
   // A command of the menu; one plugged again replaces the shared one.
   using CommandHandler = std::function<void()>;
   void plug_command(win::UINT id, CommandHandler handler);
 
-  // The load shared by Open, the file argument and the slide show.
-  void perform_load();
-  // Runs a coding run; a fatal error shows its box and ends the program.
-  void guarded_run(const std::function<void()>& run);
+  // The load shared by Open, the file argument and the slide show: the
+  // picture is replaced and the window fitted to it. A failure either ends
+  // the program (the fatal box) or, told in a box, leaves the picture shown
+  // as it was; false then.
+  bool load(const LoadRequest& request, LoadFailure failure);
+  // Runs a coding run on `file_name`, which its progress captions show; a
+  // fatal error shows its box and ends the program.
+  void guarded_run(const std::string& file_name, const std::function<void()>& run);
 
   win::HWND hwnd() const { return state_.main_window; }
   MainWindowState& state() { return state_; }
@@ -116,7 +122,9 @@ class MainWindow {
   void on_command(win::UINT id);
   void on_window_destroyed();
   void plug_shared_commands();
-  void load_with_caption();
+  void show_loaded_picture(const std::string& path);
+  // The caption of the picture shown, or the bare title without one.
+  void restore_caption();
   bool load_options();
   // The one place that derives every menu item's state.
   void update_menu();
@@ -124,6 +132,7 @@ class MainWindow {
   win::Session& session_;
   Program program_;
   MainWindowState state_;
+  std::string run_name_;  // the file a coding run reads or writes, for its captions
   View view_;
   FileDialogState dialogs_;
   std::unique_ptr<WindowHost> host_;

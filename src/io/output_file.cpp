@@ -77,6 +77,11 @@ OutputFile::~OutputFile() {
 }
 
 int OutputFile::open() {
+  descriptor_ = create();
+  return descriptor_;
+}
+
+int OutputFile::create() {
   struct stat existing {};
   if (link_ == LinkTarget::ReplaceLink && lstat(path_.c_str(), &existing) == 0 &&
       S_ISLNK(existing.st_mode)) {

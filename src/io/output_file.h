@@ -33,6 +33,8 @@ class OutputFile {
   // set (EACCES for a target the user may not write, EINVAL for a refused
   // special file). The caller owns the descriptor.
   int open();
+  // What open() returned; any number, 0 included, is a descriptor.
+  int descriptor() const { return descriptor_; }
   // The name to write under: the temporary name, or the output itself when
   // it is written in place.
   const std::string& write_path() const { return write_path_; }
@@ -42,6 +44,7 @@ class OutputFile {
   bool commit();
 
  private:
+  int create();
   int write_beside(const std::string& target, unsigned permissions);
   int open_in_place();
   void discard();
@@ -54,6 +57,7 @@ class OutputFile {
   bool removable_ = false;  // written under a temporary name we own
   bool replaces_ = false;   // the target existed when the file was opened
   int signal_slot_ = -1;
+  int descriptor_ = -1;
 };
 
 }  // namespace pv

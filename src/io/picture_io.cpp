@@ -5,6 +5,7 @@
 #include "core/options.h"
 #include "formats/bmp/bmp_writer.h"
 #include "formats/gif/gif_writer.h"
+#include "io/output_file.h"
 #include "io/picture_open.h"
 #include "pipeline/jpeg_encode.h"
 #include "pipeline/view_save.h"
@@ -44,6 +45,10 @@ bool save_picture(PictureFormat format, int handle, const std::string& file_name
   close(handle);
   view_save(file_name.c_str(), format, 1, 1, options().Dithering);
   return true;
+}
+
+bool save_picture(PictureFormat format, const OutputFile& output) {
+  return save_picture(format, output.descriptor(), output.write_path());
 }
 
 }  // namespace pv

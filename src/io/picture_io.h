@@ -20,4 +20,8 @@ void load_picture(PictureFormat format, const std::string& file_name, bool previ
 // completely (the user has been told); other failures end the run.
 bool save_picture(PictureFormat format, int handle, const std::string& file_name);
 
+class OutputFile;
+// As above, into an output that open() has opened; commit() is the caller's.
+bool save_picture(PictureFormat format, const OutputFile& output);
+
 }  // namespace pv

@@ -1,5 +1,7 @@
 #include "io/picture_open.h"
 
+#include <utility>
+
 #include "core/options.h"
 #include "picture/jpeg_decode.h"
 #include "pipeline/gif_view.h"
@@ -45,6 +47,16 @@ void open_picture(PictureFormat format, const std::string& file_name, bool previ
     open_jpeg(file_name, preview);
   }
   complete_loaded_picture(create_palette);
+}
+
+void replace_or_keep(const std::function<void()>& load) {
+  Picture kept = std::exchange(current_picture(), Picture{});
+  try {
+    load();
+  } catch (...) {
+    current_picture() = std::move(kept);
+    throw;
+  }
 }
 
 void complete_loaded_picture(PaletteFactory create_palette) {

@@ -3,6 +3,7 @@
 // completes every load. Kept apart from the save paths and the Targa
 // pipeline, so a program that only shows pictures links no writer.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ void open_jpeg(const std::string& file_name, bool preview);
 // Preview.
 void open_picture(PictureFormat format, const std::string& file_name, bool preview,
                   PaletteFactory create_palette);
+
+// Runs `load`, which replaces the current picture; when it fails, the
+// picture held before is put back as it was and the error goes on.
+void replace_or_keep(const std::function<void()>& load);
 
 // Palette and index header for an 8-bit picture, pixel block unlocked,
 // image_loaded set.

@@ -19,7 +19,7 @@ void MainWindow::batch_conversion_command() {
   run_batch_dialog(state().instance, hwnd(), dialogs());
   // Cancel leaves the list empty: the caption is only kept and put back.
   BusyCursor busy;
-  guarded_run([] { compress_files(); });
+  guarded_run(dialogs().FileName, [] { compress_files(); });
 }
 
 void MainWindow::slide_show_command() {
@@ -36,7 +36,9 @@ void MainWindow::slide_show_tick() {
   dialogs().FileName = slide->name;
   options().FileFormat = slide->format;
   if (batch().SlideShow == 0) return;
-  guarded_run([this] { perform_load(); });
+  if (const auto format = format_of_letter(slide->format)) {
+    load(app::LoadRequest{slide->name, *format, false}, LoadFailure::EndsProgram);
+  }
   state().readname = dialogs().FileName;
   // A click during the load has ended the show.
   if (batch().SlideShow != 0 && !fatal_error_shown()) {

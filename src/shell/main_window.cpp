@@ -65,21 +65,16 @@ MainWindow::MainWindow(Session& session, int nCmdShow)
 }
 
 void MainWindow::save_command() {
-  Options& o = options();
   state().OldFileName = dialogs().FileName;
-  saved_format_ = o.FileFormat;
-  o.FileFormat = o.SaveFileFormat;
-  std::unique_ptr<OutputFile> output;
-  const int handle = run_save_dialog(state().instance, hwnd(), dialogs(), o.FileFormat, output);
-  if (handle > 0) {
-    const auto format = format_of_letter(o.FileFormat);
+  const std::optional<SaveChoice> chosen =
+      run_save_dialog(state().instance, hwnd(), dialogs(), options().SaveFileFormat);
+  if (chosen) {
     bool written = false;
-    guarded_run([&] { written = save_picture(*format, handle, output->write_path()); });
-    // A failed save leaves the old file as it was; `output` removes the rest.
-    if (written) put_in_place(hwnd(), *output, dialogs().FileName);
+    guarded_run(dialogs().FileName,
+                [&] { written = save_picture(chosen->format, *chosen->output); });
+    // A failed save leaves the old file as it was; the output removes the rest.
+    if (written) put_in_place(hwnd(), *chosen->output, dialogs().FileName);
   }
-  o.SaveFileFormat = o.FileFormat;
-  o.FileFormat = saved_format_;
   dialogs().FileName = state().OldFileName;
   if (!fatal_error_shown()) UpdateCaptionBar(hwnd(), dialogs().FileName, current_picture());
 }

@@ -27,7 +27,6 @@ class MainWindow : public app::MainWindow {
 
   void save_command();
 
-  char saved_format_ = 'j';  // FileFormat kept while the Save dialog runs
   int16_t hsv_selected_ = 0;
 };
 

@@ -20,28 +20,28 @@ std::string cannot_create_text(const std::string& file_name) {
   return "Cannot create " + file_name + "!";
 }
 
+enum class Chosen { KeepDialog, Cancel, Created };
+
 // Asks before replacing a file; opens the file to write, which replaces it
-// only once complete. Returns the handle, 0 when the dialog is to end as
-// cancelled, or -1 to keep it open.
-HFILE create_chosen_file(HWND hDlg, const std::string& FileName,
-                         std::unique_ptr<OutputFile>& output) {
+// only once complete.
+Chosen create_chosen_file(HWND hDlg, const std::string& FileName,
+                          std::unique_ptr<OutputFile>& output) {
   const HFILE existing = _lopen(FileName.c_str(), OF_READ);
   if (existing != HFILE_ERROR) {
     _lclose(existing);
     const int answer = MessageBox(hDlg, replace_question(FileName).c_str(), kFileExistsCaption,
                                   MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDNO) return -1;
-    if (answer != IDYES) return 0;
+    if (answer == IDNO) return Chosen::KeepDialog;
+    if (answer != IDYES) return Chosen::Cancel;
   }
   // A pipe or device would block the window; only files are saved.
   auto file = std::make_unique<OutputFile>(FileName, SpecialTarget::Refuse);
-  const int created = file->open();
-  if (created < 0) {
+  if (file->open() < 0) {
     MessageBox(hDlg, cannot_create_text(FileName).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
-    return -1;
+    return Chosen::KeepDialog;
   }
   output = std::move(file);
-  return created;
+  return Chosen::Created;
 }
 
 BOOL save_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam,
@@ -73,20 +73,32 @@ BOOL save_dialog_procedure(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam
   const bool chosen =
       id == kIdList ? take_list_notification(hDlg, state, high_word(lParam)) : id == IDOK;
   if (!chosen || take_typed_name(hDlg, state) != TypedName::Named) return 1;
-  const HFILE file = create_chosen_file(hDlg, state.FileName, output);
-  if (file >= 0) EndDialog(hDlg, file);
+  switch (create_chosen_file(hDlg, state.FileName, output)) {
+    case Chosen::KeepDialog:
+      break;
+    case Chosen::Cancel:
+      EndDialog(hDlg, 0);
+      break;
+    case Chosen::Created:
+      EndDialog(hDlg, 1);
+      break;
+  }
   return 1;
 }
 
 }  // namespace
 
-int run_save_dialog(HINSTANCE instance, HWND owner, FileDialogState& state, char& FileFormat,
-                    std::unique_ptr<OutputFile>& output) {
-  return DialogBox(
+std::optional<SaveChoice> run_save_dialog(HINSTANCE instance, HWND owner, FileDialogState& state,
+                                          char& SaveFileFormat) {
+  std::unique_ptr<OutputFile> output;
+  DialogBox(
       instance, "Save", owner,
-      [&state, &FileFormat, &output](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
-        return save_dialog_procedure(hDlg, message, wParam, lParam, state, FileFormat, output);
+      [&state, &SaveFileFormat, &output](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+        return save_dialog_procedure(hDlg, message, wParam, lParam, state, SaveFileFormat, output);
       });
+  const auto format = format_of_letter(SaveFileFormat);
+  if (!output || !format) return std::nullopt;
+  return SaveChoice{*format, std::move(output)};
 }
 
 void put_in_place(HWND owner, OutputFile& output, const std::string& FileName) {

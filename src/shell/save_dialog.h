@@ -2,8 +2,10 @@
 // The "Save" dialog.
 
 #include <memory>
+#include <optional>
 
 #include "app/file_dialogs.h"
+#include "core/picture_format.h"
 #include "platform/win_types.h"
 
 namespace pv {
@@ -12,11 +14,18 @@ class OutputFile;
 
 namespace pv::shell {
 
-// Ends with 0 when cancelled; otherwise with the handle of the file to
-// write in format FileFormat, and `output` holding it: the file FileName
-// stays as it was until output->commit() puts the complete new one there.
-int run_save_dialog(win::HINSTANCE instance, win::HWND owner, app::FileDialogState& state,
-                    char& FileFormat, std::unique_ptr<OutputFile>& output);
+// What the user chose to save as: the format, and the output, open and
+// empty; the file FileName stays as it was until output->commit() puts the
+// complete new one there.
+struct SaveChoice {
+  PictureFormat format;
+  std::unique_ptr<OutputFile> output;
+};
+
+// Nothing when cancelled. SaveFileFormat and FileName keep the choice for
+// the next dialog.
+std::optional<SaveChoice> run_save_dialog(win::HINSTANCE instance, win::HWND owner,
+                                          app::FileDialogState& state, char& SaveFileFormat);
 
 // Puts a completely written file in place of FileName; when that fails
 // (another program created FileName meanwhile), says so as the dialog would.

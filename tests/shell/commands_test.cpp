@@ -164,6 +164,8 @@ TEST_F(CommandsTest, ACorruptFileEndsWithTheFatalBoxAndExitStatus1) {
   EXPECT_EQ(box.icon, MB_ICONHAND);
   EXPECT_EQ(box.text.rfind("Not a JPEG file", 0), 0u) << box.text;
   EXPECT_TRUE(window->fatal_error_shown());
+  // The decoder failed before its first pass: the caption the load began with stays.
+  EXPECT_EQ(caption(), "Picvane - bad.jpg: loading...");
 }
 
 TEST_F(CommandsTest, TheCommandLineOpensByExtensionAndTellsWhatItCannotOpen) {
@@ -206,6 +208,31 @@ TEST_F(CommandsTest, TheFirstDroppedFileOpensAsTheCommandLineOpensIt) {
   EXPECT_EQ(window->state().readname, "UPPER.GIF");
   EXPECT_EQ(caption().rfind("Picvane - UPPER.GIF ", 0), 0u);
   expect_painted_picture();
+}
+
+TEST_F(CommandsTest, ADroppedFileThatFailsToLoadIsToldAndThePictureShownStays) {
+  std::vector<uint8_t> bytes = file_bytes(work / "pic.gif");
+  bytes.resize(40);
+  write_bytes(work / "cut.gif", bytes);
+  start();
+  window->open_file("pic.tga");
+  backend.dispatch_pending();
+  command(kFlipHorizontal);
+  const std::vector<uint8_t> flipped(current_picture().hpixels.data(),
+                                     current_picture().hpixels.data() + 3 * 232 * 150);
+
+  input::drop_files(hwnd(), {"cut.gif"});
+  backend.dispatch_pending();
+  ASSERT_EQ(backend.message_boxes().size(), 1u);
+  EXPECT_EQ(backend.message_boxes()[0].caption, "Picvane");
+  EXPECT_EQ(backend.message_boxes()[0].text.rfind("cut.gif: ", 0), 0u)
+      << backend.message_boxes()[0].text;
+  EXPECT_FALSE(window->fatal_error_shown());
+  EXPECT_EQ(current_picture().image_width, 230);
+  EXPECT_TRUE(std::equal(flipped.begin(), flipped.end(), current_picture().hpixels.data()));
+  EXPECT_EQ(caption(), "Picvane - pic.tga 230x150");
+  EXPECT_EQ(window->state().readname, "pic.tga");
+  EXPECT_EQ(options().FileFormat, 't');
 }
 
 TEST(FormatOfExtensionTest, OneTableKnowsEveryExtensionInAnyCase) {

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -396,6 +397,24 @@ TEST_F(SaveDialogTest, AFailedSaveLeavesTheFileItWouldReplaceAsItWas) {
     EXPECT_EQ(names, (std::vector<std::string>{"cat.tga", name}));
     fs::remove(work / name);
   }
+}
+
+// With standard input closed the output may get descriptor 0, which is a
+// file like any other.
+TEST_F(SaveDialogTest, AnOutputOnDescriptorZeroIsWritten) {
+  const int kept_input = dup(0);
+  ASSERT_GE(kept_input, 0);
+  close(0);
+  options().SaveFileFormat = 'b';
+  then([&] {
+    input::type_text(item(kIdName), "zero");
+    input::click(item(IDOK));
+  });
+  command(kSave);
+  dup2(kept_input, 0);
+  close(kept_input);
+  EXPECT_TRUE(backend.message_boxes().empty());
+  EXPECT_EQ(file_bytes(work / "zero.bmp").size(), 54u + 3 * 240 * 100);
 }
 
 TEST_F(SaveDialogTest, AFileThatCannotBeCreatedIsToldAndTheDialogStaysOpen) {
