@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <vector>
 
 #include "core/removal_on_signal.h"
 #include "core/version.h"
@@ -29,9 +30,17 @@ std::string with_extensions(const FormatInfo& info) {
 
 std::string usage_text(const Program& program) {
   const std::string name = program.name;
-  return "usage: " + name + " [FILE]\n       " + name + " --version\nShows FILE in the " +
-         program.title + " window; without FILE the window starts empty.\nFILE: " +
-         list_opened_formats(program.opens, with_extensions) + ".\nOptions come from " +
+  return "usage: " + name + " [--fit] [FILE... | FOLDER]\n       " + name +
+         " --version\nShows FILE in the " + program.title +
+         " window; without FILE the window starts empty.\nFILE: " +
+         list_opened_formats(program.opens, with_extensions) +
+         ".\nSeveral files are browsed in their order, one file within its folder, a "
+         "FOLDER from its first picture.\n"
+         "  --fit  shows a picture larger than the screen scaled down to fit it\n"
+         "Keys: Space/Backspace next/previous picture (also Right/Left, Page Down/Up\n"
+         "and Home/End where the picture does not scroll), + and - zoom, 1 one-to-one,\n"
+         "0 fit, F11 or f full screen, Escape leaves it; Ctrl+wheel zooms, a drag moves.\n"
+         "Options come from " +
          program.options_file + " in the current directory.\n";
 }
 
@@ -50,15 +59,29 @@ int run_desktop_program(int argc, char** argv, const Program& program, WindowFac
   }
   // Qt takes its own arguments (-platform, -style, ...) out of argv.
   win::QtBackend backend(argc, argv);
-  if (argc > 2) {
-    std::fputs(usage_text(program).c_str(), stderr);
-    return kExitUsage;
+  bool fit = false;
+  std::vector<std::string> files;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (!options_end && argument == "--") {
+      options_end = true;
+    } else if (!options_end && argument == "--fit") {
+      fit = true;
+    } else if (!options_end && argument.size() > 1 && argument[0] == '-') {
+      std::fprintf(stderr, "%s: unknown option %s\n", program.name, argv[i]);
+      std::fputs(usage_text(program).c_str(), stderr);
+      return kExitUsage;
+    } else {
+      files.emplace_back(argument);
+    }
   }
   // Ended by a signal, a run still takes its temporary files with it.
   install_signal_cleanup();
   win::Session session(backend);
   const std::unique_ptr<MainWindow> window = make_window(session);
-  if (argc == 2) window->open_file(argv[1]);
+  if (fit) window->start_in(ViewMode::Fit);
+  window->open_arguments(files);
   return window->run();
 }
 

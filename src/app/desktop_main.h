@@ -21,10 +21,11 @@ std::unique_ptr<MainWindow> make_window(win::Session& session) {
 std::string usage_text(const Program& program);
 
 // `--help` or `-h` prints the usage, `--version` the program's name and
-// version; both end with 0 before any window opens. More than one FILE is
+// version; both end with 0 before any window opens. An unknown option is
 // told with the usage and ends with 2. Otherwise the window made by
-// `make_window` opens FILE if one is named and runs until it is closed; the
-// result is its code.
+// `make_window` opens the files or folder named (see
+// MainWindow::open_arguments), `--fit` starting in fit view, and runs until
+// it is closed; the result is its code.
 int run_desktop_program(int argc, char** argv, const Program& program, WindowFactory make_window);
 
 }  // namespace pv::app

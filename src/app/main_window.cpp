@@ -1,5 +1,9 @@
 #include "app/main_window.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "app/about_box.h"
 #include "app/guarded_run.h"
 #include "app/menu.h"
@@ -33,6 +37,14 @@ std::string load_failed_text(const std::string& path, std::string message) {
   return path + ": " + message;
 }
 
+std::string leave_question(const std::string& file_name) {
+  return file_name + " has changes that are not saved. Leave it?";
+}
+
+std::string no_pictures_text(const std::string& folder) {
+  return "No pictures to show in " + folder + ".";
+}
+
 std::string format_name(const FormatInfo& info) {
   return std::string(info.name);
 }
@@ -62,7 +74,7 @@ std::string list_opened_formats(bool (*opens)(PictureFormat),
 }
 
 MainWindow::MainWindow(Session& session, Program program)
-    : session_(session), program_(std::move(program)) {
+    : session_(session), program_(std::move(program)), browse_(program_.opens) {
   options() = Options{};
   FreeAllocated(current_picture());
   ResourceTable& resources = session.resources();
@@ -119,10 +131,21 @@ void MainWindow::plug_shared_commands() {
 
 LRESULT MainWindow::window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (const auto answer =
+          picture_view_.on_message(hwnd, message, wParam, lParam, current_picture())) {
+    return *answer;
+  }
+  if (const auto answer =
           on_view_message(hwnd, message, wParam, lParam, view_, current_picture())) {
     return *answer;
   }
   switch (message) {
+    case WM_KEYDOWN:
+      if (current_picture().image_loaded == 0 || !on_key(wParam)) break;
+      return 0;
+    case WM_MOUSEWHEEL:
+      if (current_picture().image_loaded == 0) break;
+      on_wheel(wParam);
+      return 0;
     case WM_CREATE:
       on_create(hwnd, *reinterpret_cast<const CREATESTRUCT*>(lParam));
       return 0;
@@ -168,7 +191,163 @@ void MainWindow::open_dropped(HDROP drop) {
   DragQueryFile(drop, 0, name.data(), static_cast<UINT>(name.size() + 1));
   DragFinish(drop);
   // The program goes on after a drop that fails, with its picture.
-  if (!name.empty()) open_file(name, LoadFailure::KeepsPicture);
+  if (name.empty() || !may_leave_picture()) return;
+  open_file(name, LoadFailure::KeepsPicture);
+  if (state_.readname == name) browse_.follow_folder_of(name);
+}
+
+namespace {
+
+using KeyCondition = bool (*)(HWND hwnd, const PictureView& view);
+
+bool always(HWND, const PictureView&) {
+  return true;
+}
+bool without_horizontal_bar(HWND hwnd, const PictureView& view) {
+  return !view.scrolls(hwnd, SB_HORZ);
+}
+bool without_vertical_bar(HWND hwnd, const PictureView& view) {
+  return !view.scrolls(hwnd, SB_VERT);
+}
+bool without_bars(HWND hwnd, const PictureView& view) {
+  return !view.scrolls(hwnd, SB_HORZ) && !view.scrolls(hwnd, SB_VERT);
+}
+bool when_full_screen(HWND, const PictureView& view) {
+  return view.full_screen();
+}
+
+enum class KeyAction { Next, Previous, First, Last, ZoomIn, ZoomOut, OneToOne, Fit, FullScreen };
+
+struct KeyBinding {
+  int key;
+  KeyCondition when;  // otherwise the key scrolls, as it did before
+  KeyAction action;
+};
+
+constexpr KeyBinding kKeys[] = {
+    {VK_SPACE, always, KeyAction::Next},
+    {VK_BACK, always, KeyAction::Previous},
+    {VK_RIGHT, without_horizontal_bar, KeyAction::Next},
+    {VK_LEFT, without_horizontal_bar, KeyAction::Previous},
+    {VK_NEXT, without_vertical_bar, KeyAction::Next},
+    {VK_PRIOR, without_vertical_bar, KeyAction::Previous},
+    {VK_HOME, without_bars, KeyAction::First},
+    {VK_END, without_bars, KeyAction::Last},
+    {VK_ADD, always, KeyAction::ZoomIn},
+    {VK_SUBTRACT, always, KeyAction::ZoomOut},
+    {'1', always, KeyAction::OneToOne},
+    {'0', always, KeyAction::Fit},
+    {VK_F11, always, KeyAction::FullScreen},
+    {'F', always, KeyAction::FullScreen},
+    {VK_ESCAPE, when_full_screen, KeyAction::FullScreen},
+};
+
+}  // namespace
+
+bool MainWindow::on_key(WPARAM key) {
+  const HWND hwnd = state_.main_window;
+  const Picture& picture = current_picture();
+  const int16_t AutoResize = options().AutoResize;
+  for (const KeyBinding& binding : kKeys) {
+    if (static_cast<WPARAM>(binding.key) != key || !binding.when(hwnd, picture_view_)) continue;
+    switch (binding.action) {
+      case KeyAction::Next:
+        browse([this] { return browse_.step(1); });
+        break;
+      case KeyAction::Previous:
+        browse([this] { return browse_.step(-1); });
+        break;
+      case KeyAction::First:
+        browse([this] { return browse_.first(); });
+        break;
+      case KeyAction::Last:
+        browse([this] { return browse_.last(); });
+        break;
+      case KeyAction::ZoomIn:
+        picture_view_.zoom_about_centre(hwnd, 1, picture, AutoResize);
+        break;
+      case KeyAction::ZoomOut:
+        picture_view_.zoom_about_centre(hwnd, -1, picture, AutoResize);
+        break;
+      case KeyAction::OneToOne:
+        picture_view_.set_mode(hwnd, ViewMode::OneToOne, picture, AutoResize);
+        break;
+      case KeyAction::Fit:
+        picture_view_.set_mode(hwnd, ViewMode::Fit, picture, AutoResize);
+        break;
+      case KeyAction::FullScreen:
+        picture_view_.toggle_full_screen(hwnd, picture);
+        break;
+    }
+    return true;
+  }
+  return scroll_by_key(key, [&](int bar, WPARAM code, int thumb) {
+    picture_view_.scroll(hwnd, bar, code, thumb, picture);
+  });
+}
+
+void MainWindow::on_wheel(WPARAM wParam) {
+  const HWND hwnd = state_.main_window;
+  const Picture& picture = current_picture();
+  if ((low_word(wParam) & MK_CONTROL) != 0) {
+    const int delta = static_cast<int16_t>(high_word(wParam));
+    if (delta != 0) {
+      picture_view_.zoom(hwnd, delta > 0 ? 1 : -1, picture_view_.pointer(), picture,
+                         options().AutoResize);
+    }
+    return;
+  }
+  scroll_by_wheel(wParam, [&](int bar, WPARAM code, int thumb) {
+    picture_view_.scroll(hwnd, bar, code, thumb, picture);
+  });
+}
+
+void MainWindow::browse(const std::function<std::optional<std::string>()>& move) {
+  if (!may_leave_picture()) return;
+  // A file removed since the folder was listed is passed over.
+  for (size_t tries = std::max<size_t>(browse_.size(), 1); tries > 0; --tries) {
+    const std::optional<std::string> path = move();
+    if (!path) return;
+    struct stat status {};
+    if (stat(path->c_str(), &status) != 0 && errno == ENOENT) continue;
+    open_file(*path, LoadFailure::KeepsPicture);
+    return;
+  }
+}
+
+bool MainWindow::open_arguments(const std::vector<std::string>& paths) {
+  if (paths.empty()) return false;
+  std::optional<std::string> first;
+  struct stat status {};
+  if (paths.size() == 1 && stat(paths[0].c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (!browse_.use_folder(paths[0])) {
+      MessageBox(state_.main_window, no_pictures_text(paths[0]).c_str(), kMessageCaption,
+                 MB_OK | MB_ICONINFORMATION);
+      return false;
+    }
+    first = browse_.first();
+  } else if (paths.size() > 1) {
+    browse_.use_files(paths);
+    first = paths[0];
+  } else {
+    first = paths[0];
+    browse_.follow_folder_of(paths[0]);
+  }
+  open_file(*first);
+  return true;
+}
+
+bool MainWindow::may_leave_picture() {
+  if (!edited_ || current_picture().image_loaded == 0) return true;
+  return MessageBox(state_.main_window, leave_question(state_.readname).c_str(), kMessageCaption,
+                    MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void MainWindow::refit(bool erase) {
+  Picture& picture = current_picture();
+  UpdateCaptionBar(state_.main_window, dialogs_.FileName, picture);
+  picture_view_.show_picture(state_.main_window, picture, options().AutoResize);
+  InvalidateRect(state_.main_window, nullptr, erase ? 1 : 0);
 }
 
 void MainWindow::update_menu() {
@@ -236,9 +415,9 @@ void MainWindow::show_loaded_picture(const std::string& path) {
   picture.image_loaded = 0;
   state_.picture_ever_loaded = true;
   state_.readname = path;
+  edited_ = false;
   update_menu();
-  reset_view(view_);
-  MaximizeSize(state_.main_window, view_, picture, options().AutoResize);
+  picture_view_.show_picture(state_.main_window, picture, options().AutoResize);
   InvalidateRect(state_.main_window, nullptr, 1);
   UpdateCaptionBar(state_.main_window, path, picture);
   picture.image_loaded = 1;
@@ -262,7 +441,7 @@ void MainWindow::open_command() {
     return;
   }
   SetWindowText(state_.main_window, loading_caption(chosen->path).c_str());
-  load(*chosen, LoadFailure::EndsProgram);
+  if (load(*chosen, LoadFailure::EndsProgram)) browse_.follow_folder_of(chosen->path);
 }
 
 void MainWindow::open_file(const std::string& path, LoadFailure failure) {
@@ -283,6 +462,9 @@ void MainWindow::open_file(const std::string& path, LoadFailure failure) {
   if (!load(LoadRequest{path, *format, false}, failure)) return;
   options().FileFormat = letter_of(*format);
   dialogs_.Preview = 0;
+  // The Open dialog lists the shown picture's folder next.
+  std::string name;
+  SeparateFile(dialogs_.DefPath, name, path);
 }
 
 void MainWindow::on_window_destroyed() {

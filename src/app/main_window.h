@@ -11,9 +11,11 @@
 #include <span>
 #include <string>
 
+#include "app/browse_list.h"
 #include "app/file_dialogs.h"
 #include "app/option_dialogs.h"
 #include "app/options_file.h"
+#include "app/picture_view.h"
 #include "app/view.h"
 #include "app/window_host.h"
 #include "core/picture_format.h"
@@ -76,6 +78,13 @@ class MainWindow {
   enum class LoadFailure { EndsProgram, KeepsPicture };
   void open_file(const std::string& path, LoadFailure failure = LoadFailure::EndsProgram);
 
+  // Browses the files given on the command line: a folder from its first
+  // picture, one file within its folder, several files exactly those. The
+  // first picture opens as open_file does; false when there is none.
+  bool open_arguments(const std::vector<std::string>& paths);
+  // The view mode the first picture is shown in.
+  void start_in(ViewMode mode) { picture_view_.set_start_mode(mode); }
+
   // A command of the menu; one plugged again replaces the shared one.
   using CommandHandler = std::function<void()>;
   void plug_command(win::UINT id, CommandHandler handler);
@@ -92,6 +101,13 @@ class MainWindow {
   win::HWND hwnd() const { return state_.main_window; }
   MainWindowState& state() { return state_; }
   View& view() { return view_; }
+  PictureView& picture_view() { return picture_view_; }
+  // Fits the window to the picture after an edit changed its size.
+  void refit(bool erase);
+  // The picture shown differs from its file until it is saved or replaced;
+  // a browsing key or a drop asks before leaving it then.
+  void picture_edited() { edited_ = true; }
+  void picture_saved() { edited_ = false; }
   FileDialogState& dialogs() { return dialogs_; }
   bool fatal_error_shown() const { return fatal_; }
 
@@ -119,6 +135,14 @@ class MainWindow {
   void on_create(win::HWND hwnd, const win::CREATESTRUCT& create);
   // The first file of a drop opens as the file argument does.
   void open_dropped(win::HDROP drop);
+  // True when the picture shown may be left: no edits, or the user agrees.
+  bool may_leave_picture();
+  // The keys that are not menu commands: view, browsing, then scrolling.
+  bool on_key(win::WPARAM key);
+  void on_wheel(win::WPARAM wParam);
+  // Shows the picture the browsing comes to by `move`, skipping files gone
+  // meanwhile.
+  void browse(const std::function<std::optional<std::string>()>& move);
   void on_command(win::UINT id);
   void on_window_destroyed();
   void plug_shared_commands();
@@ -134,6 +158,8 @@ class MainWindow {
   MainWindowState state_;
   std::string run_name_;  // the file a coding run reads or writes, for its captions
   View view_;
+  PictureView picture_view_{view_};
+  BrowseList browse_;
   FileDialogState dialogs_;
   std::unique_ptr<WindowHost> host_;
   std::map<win::UINT, CommandHandler> commands_;
@@ -141,6 +167,7 @@ class MainWindow {
   std::function<void()> left_click_;
   std::function<void()> destroy_;
   std::function<void(win::HMENU)> menu_states_;
+  bool edited_ = false;
   bool fatal_ = false;
 };
 

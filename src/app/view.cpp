@@ -296,25 +296,9 @@ namespace {
 // Lines scrolled by one notch of the wheel.
 constexpr int kWheelLines = 3;
 
-bool bar_shown(HWND hwnd, int bar) {
-  int min = 0;
-  int max = 0;
-  GetScrollRange(hwnd, bar, &min, &max);
-  return max > min;
-}
-
-// Keys and the wheel go through the bars' own handling, and only along a
-// bar that is shown.
-void scroll_along(HWND hwnd, int bar, WPARAM code, int thumb, View& view, const Picture& picture) {
-  if (!bar_shown(hwnd, bar)) return;
-  on_scroll(hwnd, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, code,
-            make_long(static_cast<WORD>(thumb), 0), view, picture);
-}
-
 }  // namespace
 
-LRESULT on_key_down(HWND hwnd, WPARAM key, View& view, const Picture& picture) {
-  if (picture.image_loaded == 0) return DefWindowProc(hwnd, WM_KEYDOWN, key, 0);
+bool scroll_by_key(WPARAM key, const Scroller& scroll) {
   struct KeyScroll {
     int key;
     int bar;
@@ -326,29 +310,25 @@ LRESULT on_key_down(HWND hwnd, WPARAM key, View& view, const Picture& picture) {
       {VK_PRIOR, SB_VERT, SB_PAGEUP}, {VK_NEXT, SB_VERT, SB_PAGEDOWN},
   };
   for (const KeyScroll& k : kLinesAndPages) {
-    if (static_cast<WPARAM>(k.key) == key) scroll_along(hwnd, k.bar, k.code, 0, view, picture);
+    if (static_cast<WPARAM>(k.key) != key) continue;
+    scroll(k.bar, k.code, 0);
+    return true;
   }
-  if (key == VK_HOME || key == VK_END) {
-    // The first or last position; with Ctrl along both bars.
-    const int thumb = key == VK_HOME ? 0 : 100;
-    scroll_along(hwnd, SB_VERT, SB_THUMBPOSITION, thumb, view, picture);
-    if (GetKeyState(VK_CONTROL) < 0) {
-      scroll_along(hwnd, SB_HORZ, SB_THUMBPOSITION, thumb, view, picture);
-    }
-  }
-  return 0;
+  if (key != VK_HOME && key != VK_END) return false;
+  // The first or last position; with Ctrl along both bars.
+  const int thumb = key == VK_HOME ? 0 : 100;
+  scroll(SB_VERT, SB_THUMBPOSITION, thumb);
+  if (GetKeyState(VK_CONTROL) < 0) scroll(SB_HORZ, SB_THUMBPOSITION, thumb);
+  return true;
 }
 
-LRESULT on_mouse_wheel(HWND hwnd, WPARAM wParam, View& view, const Picture& picture) {
-  if (picture.image_loaded == 0) return DefWindowProc(hwnd, WM_MOUSEWHEEL, wParam, 0);
+void scroll_by_wheel(WPARAM wParam, const Scroller& scroll) {
   const int delta = static_cast<int16_t>(high_word(wParam));
   const int bar = (low_word(wParam) & MK_SHIFT) != 0 ? SB_HORZ : SB_VERT;
   const WPARAM code = delta > 0 ? SB_LINEUP : SB_LINEDOWN;
   const int lines = kWheelLines * (delta < 0 ? -delta : delta) / WHEEL_DELTA;
-  for (int line = 0; line < lines; ++line) {
-    scroll_along(hwnd, bar, code, 0, view, picture);
-  }
-  return 0;
+  for (int line = 0; line < lines; ++line)
+    scroll(bar, code, 0);
 }
 
 std::optional<LRESULT> on_view_message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
@@ -365,10 +345,6 @@ std::optional<LRESULT> on_view_message(HWND hwnd, UINT message, WPARAM wParam, L
     case WM_HSCROLL:
     case WM_VSCROLL:
       return on_scroll(hwnd, message, wParam, lParam, view, picture);
-    case WM_KEYDOWN:
-      return on_key_down(hwnd, wParam, view, picture);
-    case WM_MOUSEWHEEL:
-      return on_mouse_wheel(hwnd, wParam, view, picture);
     default:
       return std::nullopt;
   }

@@ -3,6 +3,7 @@
 // offsets with both scroll bars, and fitting the window to the picture.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,11 +56,13 @@ win::LRESULT on_scroll(win::HWND hwnd, win::UINT message, win::WPARAM code, win:
 // Keys and the wheel scroll the picture as the scroll bars do: arrows by
 // lines, Page Up and Down by pages, Home and End to the first and last
 // position (with Ctrl along both bars); the wheel by lines, with Shift
-// sideways. Nothing moves along a bar that is not shown.
-win::LRESULT on_key_down(win::HWND hwnd, win::WPARAM key, View& view, const Picture& picture);
-win::LRESULT on_mouse_wheel(win::HWND hwnd, win::WPARAM wParam, View& view, const Picture& picture);
+// sideways. `scroll` moves along one bar (SB_HORZ or SB_VERT) with a
+// scroll code and, for the thumb codes, a position; false for another key.
+using Scroller = std::function<void(int bar, win::WPARAM code, int thumb)>;
+bool scroll_by_key(win::WPARAM key, const Scroller& scroll);
+void scroll_by_wheel(win::WPARAM wParam, const Scroller& scroll);
 
-// Those eight messages as both programs answer them, with the display's
+// Six of those messages as both programs answer them, with the display's
 // colours and the Auto-resize option; empty for any other message.
 std::optional<win::LRESULT> on_view_message(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
                                             win::LPARAM lParam, View& view, const Picture& picture);

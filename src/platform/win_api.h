@@ -20,6 +20,10 @@ BOOL IsWindow(HWND hwnd);
 BOOL ShowWindow(HWND hwnd, int command);
 BOOL UpdateWindow(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
+// A top-level window covers the whole screen without frame, caption, menu
+// bar or scroll bars, or returns to the place and size it had before.
+BOOL SetFullScreen(HWND hwnd, BOOL on);
+BOOL IsFullScreen(HWND hwnd);
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int height, UINT flags);
 HWND GetWindow(HWND hwnd, UINT relation);
 void GetClientRect(HWND hwnd, RECT* rect);

@@ -204,6 +204,7 @@ constexpr int IDNO = 7;
 
 // Virtual keys, and the keys held during a wheel turn. A wheel notch is
 // WHEEL_DELTA.
+constexpr int VK_BACK = 0x08;
 constexpr int VK_SHIFT = 0x10;
 constexpr int VK_CONTROL = 0x11;
 constexpr int VK_PRIOR = 0x21;
@@ -214,6 +215,12 @@ constexpr int VK_LEFT = 0x25;
 constexpr int VK_UP = 0x26;
 constexpr int VK_RIGHT = 0x27;
 constexpr int VK_DOWN = 0x28;
+constexpr int VK_ESCAPE = 0x1B;
+constexpr int VK_SPACE = 0x20;
+constexpr int VK_ADD = 0x6B;  // '+', on either keyboard part
+constexpr int VK_SUBTRACT = 0x6D;
+constexpr int VK_F11 = 0x7A;
+// Digits and letters are their upper-case characters: '0', '1', 'F'.
 constexpr UINT MK_SHIFT = 0x4;
 constexpr UINT MK_CONTROL = 0x8;
 constexpr int WHEEL_DELTA = 120;

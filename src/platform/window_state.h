@@ -68,6 +68,8 @@ struct Window {
   RECT restored;  // where a minimised window returns to
   bool visible = false;
   bool iconic = false;
+  bool full_screen = false;
+  RECT windowed;  // where a full-screen window returns to
   bool enabled = true;
   bool accepts_files = false;  // DragAcceptFiles
   int client_width = 0;

@@ -42,7 +42,7 @@ Frame frame_of(const System& system, const Window& window) {
 // bar keeps to one line, at least as wide as that bar: the sizes and places
 // the system lets it take.
 RECT within_tracking_limits(const System& system, const Window& window, RECT rect) {
-  if (window.parent || (window.style & WS_THICKFRAME) == 0) {
+  if (window.parent || window.full_screen || (window.style & WS_THICKFRAME) == 0) {
     return rect;
   }
   const DisplayMetrics& metrics = system.metrics();
@@ -72,7 +72,7 @@ Size compute_client(const System& system, const Window& window) {
   }
   const int width = window.rect.right - window.rect.left;
   const int height = window.rect.bottom - window.rect.top;
-  if (window.parent) {
+  if (window.parent || window.full_screen) {
     return Size{width, height};
   }
   const DisplayMetrics& metrics = system.metrics();
@@ -507,9 +507,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
   if ((flags & SWP_NOZORDER) == 0 && !window->parent) {
     detail::place_after(*system, hwnd, insert_after);
   }
-  // A minimised window keeps the new place for when it is restored.
+  // A minimised or full-screen window keeps the new place for when it is
+  // restored.
   if (window->iconic) {
     window->restored = target;
+    return 1;
+  }
+  if (window->full_screen) {
+    window->windowed = target;
     return 1;
   }
   if (!(target == window->rect)) {
@@ -518,6 +523,31 @@ BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int width, int hei
   }
   detail::update_client_size(*system, hwnd);
   return 1;
+}
+
+BOOL SetFullScreen(HWND hwnd, BOOL on) {
+  System* system = detail::current();
+  Window* window = system == nullptr ? nullptr : system->window(hwnd);
+  if (window == nullptr || window->parent || window->iconic || window->full_screen == (on != 0)) {
+    return 0;
+  }
+  window->full_screen = on != 0;
+  if (window->full_screen) {
+    window->windowed = window->rect;
+    const DisplayMetrics& metrics = system->metrics();
+    window->rect = RECT{0, 0, metrics.screen_width, metrics.screen_height};
+  } else {
+    window->rect = window->windowed;
+  }
+  system->notify(*window, WindowChange::Geometry);
+  detail::invalidate(*window, nullptr, true);
+  detail::update_client_size(*system, hwnd);
+  return 1;
+}
+
+BOOL IsFullScreen(HWND hwnd) {
+  const Window* window = find_window(hwnd);
+  return window != nullptr && window->full_screen ? 1 : 0;
 }
 
 HWND GetWindow(HWND hwnd, UINT relation) {

@@ -25,24 +25,19 @@ bool picture_held() {
   return current_picture().image_loaded != 0;
 }
 
-// After an edit that changed the picture's size.
-void refit(MainWindow& window, BOOL erase) {
-  Picture& picture = current_picture();
-  app::UpdateCaptionBar(window.hwnd(), window.dialogs().FileName, picture);
-  app::MaximizeSize(window.hwnd(), window.view(), picture, options().AutoResize);
-  InvalidateRect(window.hwnd(), nullptr, erase);
-}
-
 void flip(MainWindow& window, FlipDirection direction) {
   if (!picture_held()) return;
   Flip(current_picture(), direction);
+  window.picture_edited();
   InvalidateRect(window.hwnd(), nullptr, 0);
 }
 
 void color_command(MainWindow& window, int16_t HSV_selected, ColorDialogMemory& memory) {
   window.hsv_selected() = HSV_selected;
   if (!picture_held()) return;
-  run_color_dialog(window.state().instance, window.hwnd(), HSV_selected, memory);
+  if (run_color_dialog(window.state().instance, window.hwnd(), HSV_selected, memory) != 0) {
+    window.picture_edited();
+  }
 }
 
 }  // namespace
@@ -50,13 +45,16 @@ void color_command(MainWindow& window, int16_t HSV_selected, ColorDialogMemory& 
 void plug_edit_commands(MainWindow& window) {
   window.plug_command(kRotate, [&window] {
     if (!picture_held() || Rotate(current_picture()) == 0) return;
-    refit(window, 0);
+    window.picture_edited();
+    window.refit(false);
   });
   window.plug_command(kFlipHorizontal, [&window] { flip(window, FlipDirection::LeftRight); });
   window.plug_command(kFlipVertical, [&window] { flip(window, FlipDirection::TopBottom); });
   window.plug_command(kResize, [&window] {
     if (!picture_held()) return;
-    if (run_resize_dialog(window.state().instance, window.hwnd()) != 0) refit(window, 1);
+    if (run_resize_dialog(window.state().instance, window.hwnd()) == 0) return;
+    window.picture_edited();
+    window.refit(true);
   });
   auto memory = std::make_shared<ColorDialogMemory>();
   window.plug_command(kHsvAdjustment, [&window, memory] { color_command(window, 1, *memory); });

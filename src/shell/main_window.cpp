@@ -73,7 +73,7 @@ void MainWindow::save_command() {
     guarded_run(dialogs().FileName,
                 [&] { written = save_picture(chosen->format, *chosen->output); });
     // A failed save leaves the old file as it was; the output removes the rest.
-    if (written) put_in_place(hwnd(), *chosen->output, dialogs().FileName);
+    if (written && put_in_place(hwnd(), *chosen->output, dialogs().FileName)) picture_saved();
   }
   dialogs().FileName = state().OldFileName;
   if (!fatal_error_shown()) UpdateCaptionBar(hwnd(), dialogs().FileName, current_picture());

@@ -101,9 +101,10 @@ std::optional<SaveChoice> run_save_dialog(HINSTANCE instance, HWND owner, FileDi
   return SaveChoice{*format, std::move(output)};
 }
 
-void put_in_place(HWND owner, OutputFile& output, const std::string& FileName) {
-  if (output.commit()) return;
+bool put_in_place(HWND owner, OutputFile& output, const std::string& FileName) {
+  if (output.commit()) return true;
   MessageBox(owner, cannot_create_text(FileName).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+  return false;
 }
 
 }  // namespace pv::shell

@@ -28,7 +28,8 @@ std::optional<SaveChoice> run_save_dialog(win::HINSTANCE instance, win::HWND own
                                           app::FileDialogState& state, char& SaveFileFormat);
 
 // Puts a completely written file in place of FileName; when that fails
-// (another program created FileName meanwhile), says so as the dialog would.
-void put_in_place(win::HWND owner, OutputFile& output, const std::string& FileName);
+// (another program created FileName meanwhile), says so as the dialog would
+// and returns false.
+bool put_in_place(win::HWND owner, OutputFile& output, const std::string& FileName);
 
 }  // namespace pv::shell

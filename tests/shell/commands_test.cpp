@@ -210,7 +210,9 @@ TEST_F(CommandsTest, TheFirstDroppedFileOpensAsTheCommandLineOpensIt) {
   expect_painted_picture();
 }
 
-TEST_F(CommandsTest, ADroppedFileThatFailsToLoadIsToldAndThePictureShownStays) {
+// A drop asks before it leaves an edited picture; one that fails to load is
+// told and the edited picture stays.
+TEST_F(CommandsTest, ADroppedFileAsksBeforeLeavingEditsAndAFailedOneKeepsThePicture) {
   std::vector<uint8_t> bytes = file_bytes(work / "pic.gif");
   bytes.resize(40);
   write_bytes(work / "cut.gif", bytes);
@@ -218,18 +220,31 @@ TEST_F(CommandsTest, ADroppedFileThatFailsToLoadIsToldAndThePictureShownStays) {
   window->open_file("pic.tga");
   backend.dispatch_pending();
   command(kFlipHorizontal);
-  const std::vector<uint8_t> flipped(current_picture().hpixels.data(),
-                                     current_picture().hpixels.data() + 3 * 232 * 150);
+  const Picture& picture = current_picture();
+  const std::vector<uint8_t> flipped(picture.hpixels.data(),
+                                     picture.hpixels.data() + picture.row_stride() * 150);
+  const auto picture_kept = [&] {
+    return current_picture().image_width == 230 &&
+           std::equal(flipped.begin(), flipped.end(), current_picture().hpixels.data());
+  };
 
-  input::drop_files(hwnd(), {"cut.gif"});
+  backend.answer_message_box(IDNO);
+  input::drop_files(hwnd(), {"pic.gif"});
   backend.dispatch_pending();
   ASSERT_EQ(backend.message_boxes().size(), 1u);
-  EXPECT_EQ(backend.message_boxes()[0].caption, "Picvane");
-  EXPECT_EQ(backend.message_boxes()[0].text.rfind("cut.gif: ", 0), 0u)
-      << backend.message_boxes()[0].text;
+  EXPECT_EQ(backend.message_boxes()[0].text, "pic.tga has changes that are not saved. Leave it?");
+  EXPECT_EQ(backend.message_boxes()[0].buttons, MB_YESNO);
+  EXPECT_TRUE(picture_kept());
+
+  backend.answer_message_box(IDYES);
+  input::drop_files(hwnd(), {"cut.gif"});
+  backend.dispatch_pending();
+  ASSERT_EQ(backend.message_boxes().size(), 3u);
+  const MessageBoxRecord& failure = backend.message_boxes()[2];
+  EXPECT_EQ(failure.caption, "Picvane");
+  EXPECT_EQ(failure.text.rfind("cut.gif: ", 0), 0u) << failure.text;
   EXPECT_FALSE(window->fatal_error_shown());
-  EXPECT_EQ(current_picture().image_width, 230);
-  EXPECT_TRUE(std::equal(flipped.begin(), flipped.end(), current_picture().hpixels.data()));
+  EXPECT_TRUE(picture_kept());
   EXPECT_EQ(caption(), "Picvane - pic.tga 230x150");
   EXPECT_EQ(window->state().readname, "pic.tga");
   EXPECT_EQ(options().FileFormat, 't');

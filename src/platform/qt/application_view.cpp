@@ -63,6 +63,24 @@ int virtual_key(int key) {
       return VK_HOME;
     case Qt::Key_End:
       return VK_END;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_Backspace:
+      return VK_BACK;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_F11:
+      return VK_F11;
+    // '+' is also the '=' key's shifted character, so the key counts unshifted.
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+      return VK_ADD;
+    case Qt::Key_Minus:
+      return VK_SUBTRACT;
+    case Qt::Key_0:
+    case Qt::Key_1:
+    case Qt::Key_F:
+      return key;
     default:
       return 0;
   }
@@ -112,7 +130,8 @@ class Canvas final : public QWidget {
     }
   }
   void keyPressEvent(QKeyEvent* event) override {
-    const int key = virtual_key(event->key());
+    // With Alt a letter belongs to the menu bar.
+    const int key = event->modifiers().testFlag(Qt::AltModifier) ? 0 : virtual_key(event->key());
     if (key == 0) {
       QWidget::keyPressEvent(event);
       return;
@@ -235,7 +254,8 @@ class ApplicationWidget final : public TopLevelWidget {
       return;
     }
     const Window* window = find_window(handle());
-    if (window == nullptr || window->iconic) {
+    // A full-screen window has the screen's size, whatever the window system says.
+    if (window == nullptr || window->iconic || window->full_screen) {
       return;
     }
     const Decoration around = decoration_of(*window, metrics);
@@ -313,7 +333,14 @@ class ApplicationView final : public View {
       show_icon(window.icon);
     }
     widget_->setEnabled(window.enabled);
-    if (!window.iconic) {
+    if (window.full_screen) {
+      show_full_screen(window);
+    } else if (!window.iconic) {
+      if (widget_->isFullScreen()) {
+        widget_->showNormal();
+        if (menu_bar_ != nullptr) menu_bar_->show();
+        placed_at_ = QPoint(-1, -1);
+      }
       place(window);
     }
     widget_->show_as(window);
@@ -353,6 +380,15 @@ class ApplicationView final : public View {
     hbar_->setVisible(window.hscroll.shown());
     vbar_->show_state(window.vscroll);
     hbar_->show_state(window.hscroll);
+  }
+
+  // The client area is the whole screen: no menu bar or scroll bars.
+  void show_full_screen(const Window& window) {
+    if (!widget_->isFullScreen()) widget_->showFullScreen();
+    if (menu_bar_ != nullptr) menu_bar_->hide();
+    canvas_->setGeometry(0, 0, window.client_width, window.client_height);
+    vbar_->hide();
+    hbar_->hide();
   }
 
   void show_icon(const IconTemplate* icon) {

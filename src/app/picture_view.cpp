@@ -1,0 +1,420 @@
+#include "app/picture_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+#include "platform/win_api.h"
+#include "platform/win_constants.h"
+
+namespace pv::app {
+
+using namespace pv::win;
+
+namespace {
+
+constexpr double kZoomSteps[] = {1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.0 / 3, 1.0,
+                                 3.0 / 2, 2.0,     3.0,     4.0,     6.0,     8.0};
+// Scales closer than this are the same step.
+constexpr double kSameScale = 1e-6;
+constexpr int kPositions = 100;
+
+// A picture of the scaled size, for the fitting rules, which only measure.
+Picture measured(int64_t width, int64_t height) {
+  Picture picture;
+  picture.image_width = static_cast<int32_t>(width);
+  picture.bmWidth = static_cast<int32_t>(width);
+  picture.bmHeight = static_cast<int32_t>(height);
+  return picture;
+}
+
+int bar_position(int64_t offset, int64_t extent) {
+  return extent <= 0
+             ? 0
+             : static_cast<int>(std::clamp<int64_t>(offset * kPositions / extent, 0, kPositions));
+}
+
+}  // namespace
+
+double next_zoom_step(double scale, int direction) {
+  if (direction > 0) {
+    for (double step : kZoomSteps) {
+      if (step > scale + kSameScale) return step;
+    }
+    return std::prev(std::end(kZoomSteps))[0];
+  }
+  for (auto step = std::rbegin(kZoomSteps); step != std::rend(kZoomSteps); ++step) {
+    if (*step < scale - kSameScale) return *step;
+  }
+  return kZoomSteps[0];
+}
+
+double fit_scale(int32_t width, int32_t height, int box_width, int box_height) {
+  if (width <= 0 || height <= 0 || box_width <= 0 || box_height <= 0) return 1.0;
+  if (width <= box_width && height <= box_height) return 1.0;
+  double scale = std::min(double(box_width) / width, double(box_height) / height);
+  // Rounding may not take the picture past the box.
+  while (scaled_extent(width, scale) > box_width || scaled_extent(height, scale) > box_height) {
+    scale *= 1.0 - 1e-4;
+  }
+  return scale;
+}
+
+bool PictureView::scaled(const Picture& picture) const {
+  return picture.pDibInfo != nullptr && (full_screen_ || std::abs(scale_ - 1.0) > kSameScale);
+}
+
+int64_t PictureView::scaled_width(const Picture& picture) const {
+  return scaled_extent(picture.image_width, scale_);
+}
+
+int64_t PictureView::scaled_height(const Picture& picture) const {
+  return scaled_extent(picture.bmHeight, scale_);
+}
+
+bool PictureView::scrolls(HWND hwnd, int bar) const {
+  int min = 0;
+  int max = 0;
+  GetScrollRange(hwnd, bar, &min, &max);
+  return max > min;
+}
+
+void PictureView::set_scale_for_mode(HWND hwnd, const Picture& picture) {
+  switch (mode_) {
+    case ViewMode::OneToOne:
+      scale_ = 1.0;
+      break;
+    case ViewMode::Fit:
+      if (full_screen_) {
+        RECT client;
+        GetClientRect(hwnd, &client);
+        scale_ = fit_scale(picture.image_width, picture.bmHeight, client.right, client.bottom);
+      } else {
+        // The largest client area a window on this screen can have.
+        const int box_width = GetSystemMetrics(SM_CXFULLSCREEN) - 2 * GetSystemMetrics(SM_CXFRAME);
+        const int box_height = GetSystemMetrics(SM_CYFULLSCREEN) - GetSystemMetrics(SM_CYMENU) -
+                               2 * GetSystemMetrics(SM_CYFRAME);
+        scale_ = fit_scale(picture.image_width, picture.bmHeight, box_width, box_height);
+      }
+      break;
+    case ViewMode::Zoomed:
+      break;
+  }
+}
+
+void PictureView::show_picture(HWND hwnd, const Picture& picture, int16_t AutoResize) {
+  x_ = 0;
+  y_ = 0;
+  drag_from_.reset();
+  set_scale_for_mode(hwnd, picture);
+  fit_window(hwnd, picture, AutoResize);
+}
+
+void PictureView::fit_window(HWND hwnd, const Picture& picture, int16_t AutoResize) {
+  if (!scaled(picture)) {
+    reset_view(view_);
+    MaximizeSize(hwnd, view_, picture, AutoResize);
+    return;
+  }
+  if (!full_screen_) {
+    sizing_ = true;
+    MaximizeSize(hwnd, view_, measured(scaled_width(picture), scaled_height(picture)), AutoResize);
+    sizing_ = false;
+  }
+  clamp_offsets(picture);
+  show_bars(hwnd, picture);
+  InvalidateRect(hwnd, nullptr, 1);
+}
+
+void PictureView::clamp_offsets(const Picture& picture) {
+  x_ = std::clamp<int64_t>(x_, 0, std::max<int64_t>(0, scaled_width(picture) - view_.cxClient));
+  y_ = std::clamp<int64_t>(y_, 0, std::max<int64_t>(0, scaled_height(picture) - view_.cyClient));
+}
+
+void PictureView::show_bars(HWND hwnd, const Picture& picture) {
+  // Showing a bar narrows the client area, which may call for the other.
+  sizing_ = true;
+  for (int pass = 0; pass < 2; ++pass) {
+    const int64_t across = scaled_width(picture) - view_.cxClient;
+    const int64_t down = scaled_height(picture) - view_.cyClient;
+    view_.hscroll_on = !full_screen_ && across > 0 ? 1 : 0;
+    view_.vscroll_on = !full_screen_ && down > 0 ? 1 : 0;
+    SetScrollRange(hwnd, SB_HORZ, 0, view_.hscroll_on != 0 ? kPositions : 0, 0);
+    SetScrollRange(hwnd, SB_VERT, 0, view_.vscroll_on != 0 ? kPositions : 0, 0);
+    clamp_offsets(picture);
+    if (view_.hscroll_on != 0) SetScrollPos(hwnd, SB_HORZ, bar_position(x_, across), 1);
+    if (view_.vscroll_on != 0) SetScrollPos(hwnd, SB_VERT, bar_position(y_, down), 1);
+  }
+  sizing_ = false;
+}
+
+void PictureView::set_mode(HWND hwnd, ViewMode mode, const Picture& picture, int16_t AutoResize) {
+  if (picture.image_loaded == 0) return;
+  mode_ = mode;
+  show_picture(hwnd, picture, AutoResize);
+}
+
+void PictureView::zoom(HWND hwnd, int direction, POINT about, const Picture& picture,
+                       int16_t AutoResize) {
+  if (picture.image_loaded == 0) return;
+  // The picture point under `about`, in picture pixels.
+  const bool was_scaled = scaled(picture);
+  const double left = was_scaled ? double(x_) : double(view_.win_xoffset);
+  const double top = was_scaled ? double(y_) : double(view_.win_yoffset);
+  const double source_x = (left + about.x) / scale_;
+  const double source_y = (top + about.y) / scale_;
+
+  // The fitted scale is a step of its own, so zooming back returns to it.
+  ViewMode fitted_mode = mode_;
+  const double current = scale_;
+  mode_ = ViewMode::Fit;
+  set_scale_for_mode(hwnd, picture);
+  const double fitted = scale_;
+  mode_ = fitted_mode;
+  double next = next_zoom_step(current, direction);
+  const bool passes_fit = direction > 0 ? (fitted > current + kSameScale && fitted < next)
+                                        : (fitted < current - kSameScale && fitted > next);
+  if (passes_fit) next = fitted;
+  scale_ = next;
+  mode_ = std::abs(scale_ - fitted) <= kSameScale ? ViewMode::Fit : ViewMode::Zoomed;
+
+  fit_window(hwnd, picture, AutoResize);
+  const auto wanted_x = static_cast<int64_t>(std::llround(source_x * scale_ - about.x));
+  const auto wanted_y = static_cast<int64_t>(std::llround(source_y * scale_ - about.y));
+  if (scaled(picture)) {
+    x_ = wanted_x;
+    y_ = wanted_y;
+    show_bars(hwnd, picture);
+    InvalidateRect(hwnd, nullptr, 1);
+    return;
+  }
+  // One-to-one: the scroll bars' positions place the picture.
+  const int64_t across = picture.bmWidth - view_.cxClient;
+  const int64_t down = picture.bmHeight - view_.cyClient;
+  if (scrolls(hwnd, SB_HORZ))
+    scroll(hwnd, SB_HORZ, SB_THUMBPOSITION, bar_position(wanted_x, across), picture);
+  if (scrolls(hwnd, SB_VERT))
+    scroll(hwnd, SB_VERT, SB_THUMBPOSITION, bar_position(wanted_y, down), picture);
+}
+
+void PictureView::zoom_about_centre(HWND hwnd, int direction, const Picture& picture,
+                                    int16_t AutoResize) {
+  zoom(hwnd, direction, POINT{view_.cxClient / 2, view_.cyClient / 2}, picture, AutoResize);
+}
+
+void PictureView::toggle_full_screen(HWND hwnd, const Picture& picture) {
+  if (!full_screen_) {
+    windowed_mode_ = mode_;
+    windowed_scale_ = scale_;
+    full_screen_ = true;
+    mode_ = ViewMode::Fit;
+    sizing_ = true;
+    SetScrollRange(hwnd, SB_HORZ, 0, 0, 0);
+    SetScrollRange(hwnd, SB_VERT, 0, 0, 0);
+    SetFullScreen(hwnd, 1);
+    sizing_ = false;
+  } else {
+    full_screen_ = false;
+    mode_ = windowed_mode_;
+    scale_ = windowed_scale_;
+    sizing_ = true;
+    SetFullScreen(hwnd, 0);
+    sizing_ = false;
+  }
+  x_ = 0;
+  y_ = 0;
+  if (picture.pDibInfo == nullptr) return;
+  set_scale_for_mode(hwnd, picture);
+  if (scaled(picture)) {
+    show_bars(hwnd, picture);
+  } else {
+    reset_view(view_);
+    ReSizeWindow(hwnd, view_, picture);
+  }
+  InvalidateRect(hwnd, nullptr, 1);
+}
+
+void PictureView::scroll(HWND hwnd, int bar, WPARAM code, int thumb, const Picture& picture) {
+  if (!scrolls(hwnd, bar)) return;
+  if (!scaled(picture)) {
+    on_scroll(hwnd, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, code,
+              make_long(static_cast<WORD>(thumb), 0), view_, picture);
+    return;
+  }
+  const bool horizontal = bar == SB_HORZ;
+  int64_t& offset = horizontal ? x_ : y_;
+  const int64_t extent =
+      horizontal ? scaled_width(picture) - view_.cxClient : scaled_height(picture) - view_.cyClient;
+  int position = bar_position(offset, extent);
+  switch (code) {
+    case SB_LINEUP:
+      position -= 1;
+      break;
+    case SB_LINEDOWN:
+      position += 1;
+      break;
+    case SB_PAGEUP:
+      position -= 20;
+      break;
+    case SB_PAGEDOWN:
+      position += 20;
+      break;
+    case SB_THUMBPOSITION:
+      position = thumb;
+      break;
+    default:
+      return;
+  }
+  position = std::clamp(position, 0, kPositions);
+  offset = extent * position / kPositions;
+  SetScrollPos(hwnd, bar, position, 1);
+  InvalidateRect(hwnd, nullptr, 0);
+}
+
+void PictureView::drag_to(HWND hwnd, POINT point, const Picture& picture) {
+  const POINT from = *drag_from_;
+  drag_from_ = point;
+  if (scaled(picture)) {
+    x_ -= point.x - from.x;
+    y_ -= point.y - from.y;
+    show_bars(hwnd, picture);
+    InvalidateRect(hwnd, nullptr, 0);
+    return;
+  }
+  // The one-to-one display places the picture by bar positions only.
+  const int64_t across = picture.bmWidth - view_.cxClient;
+  const int64_t down = picture.bmHeight - view_.cyClient;
+  drag_offset_x_ -= point.x - from.x;
+  drag_offset_y_ -= point.y - from.y;
+  if (scrolls(hwnd, SB_HORZ)) {
+    scroll(hwnd, SB_HORZ, SB_THUMBPOSITION, bar_position(drag_offset_x_, across), picture);
+  }
+  if (scrolls(hwnd, SB_VERT)) {
+    scroll(hwnd, SB_VERT, SB_THUMBPOSITION, bar_position(drag_offset_y_, down), picture);
+  }
+}
+
+std::optional<LRESULT> PictureView::on_message(HWND hwnd, UINT message, WPARAM wParam,
+                                               LPARAM lParam, const Picture& picture) {
+  switch (message) {
+    case WM_MOUSEMOVE: {
+      const POINT point{static_cast<int16_t>(low_word(lParam)),
+                        static_cast<int16_t>(high_word(lParam))};
+      pointer_ = point;
+      if (drag_from_ && picture.image_loaded != 0) drag_to(hwnd, point, picture);
+      return std::nullopt;
+    }
+    case WM_LBUTTONDOWN:
+      pointer_ =
+          POINT{static_cast<int16_t>(low_word(lParam)), static_cast<int16_t>(high_word(lParam))};
+      if (picture.image_loaded != 0 && (scrolls(hwnd, SB_HORZ) || scrolls(hwnd, SB_VERT))) {
+        drag_from_ = pointer_;
+        drag_offset_x_ = view_.win_xoffset;
+        drag_offset_y_ = view_.win_yoffset;
+      }
+      return std::nullopt;
+    case WM_LBUTTONUP:
+      drag_from_.reset();
+      return std::nullopt;
+    case WM_SIZE:
+      if (picture.image_loaded == 0 || sizing_) {
+        if (sizing_) {
+          view_.cxClient = static_cast<int16_t>(low_word(lParam));
+          view_.cyClient = static_cast<int16_t>(high_word(lParam));
+          return 0;
+        }
+        return std::nullopt;
+      }
+      if (!scaled(picture) && !(mode_ == ViewMode::Fit && !full_screen_)) return std::nullopt;
+      on_size(hwnd, lParam, picture);
+      return 0;
+    default:
+      break;
+  }
+  if (!scaled(picture) || picture.image_loaded == 0) return std::nullopt;
+  switch (message) {
+    case WM_PAINT:
+      return paint(hwnd, picture);
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      scroll(hwnd, message == WM_HSCROLL ? SB_HORZ : SB_VERT, wParam,
+             static_cast<int16_t>(low_word(lParam)), picture);
+      return 0;
+    default:
+      return std::nullopt;
+  }
+}
+
+void PictureView::on_size(HWND hwnd, LPARAM size, const Picture& picture) {
+  view_.cxClient = static_cast<int16_t>(low_word(size));
+  view_.cyClient = static_cast<int16_t>(high_word(size));
+  if (mode_ == ViewMode::Fit && !full_screen_) {
+    // A window sized by hand: the picture fits its new client area.
+    const RECT screen_client{
+        0, 0, view_.cxClient + (view_.vscroll_on != 0 ? GetSystemMetrics(SM_CXVSCROLL) : 0),
+        view_.cyClient + (view_.hscroll_on != 0 ? GetSystemMetrics(SM_CYHSCROLL) : 0)};
+    scale_ =
+        fit_scale(picture.image_width, picture.bmHeight, screen_client.right, screen_client.bottom);
+    if (!scaled(picture)) {
+      // One-to-one again: the one-to-one display takes over from its start.
+      reset_view(view_);
+      sizing_ = true;
+      SetScrollRange(hwnd, SB_HORZ, 0, 0, 0);
+      SetScrollRange(hwnd, SB_VERT, 0, 0, 0);
+      view_.hscroll_on = 0;
+      view_.vscroll_on = 0;
+      sizing_ = false;
+      InvalidateRect(hwnd, nullptr, 1);
+      return;
+    }
+  } else if (full_screen_ && mode_ == ViewMode::Fit) {
+    set_scale_for_mode(hwnd, picture);
+  }
+  show_bars(hwnd, picture);
+  InvalidateRect(hwnd, nullptr, 1);
+}
+
+LRESULT PictureView::paint(HWND hwnd, const Picture& picture) {
+  RECT area;
+  GetUpdateRect(hwnd, &area, 0);
+  PAINTSTRUCT paint_info;
+  const HDC hdc = BeginPaint(hwnd, &paint_info);
+  if (area.right > area.left && area.bottom > area.top) {
+    if (picture.is_8bit()) {
+      if (const HPALETTE palette = palette_handle(picture)) {
+        SelectPalette(hdc, palette, 0);
+        RealizePalette(hdc);
+      }
+    }
+    // A picture smaller than the screen stands in its middle there.
+    const int64_t width = scaled_width(picture);
+    const int64_t height = scaled_height(picture);
+    const int32_t origin_x = full_screen_ && width < view_.cxClient
+                                 ? static_cast<int32_t>((view_.cxClient - width) / 2)
+                                 : 0;
+    const int32_t origin_y = full_screen_ && height < view_.cyClient
+                                 ? static_cast<int32_t>((view_.cyClient - height) / 2)
+                                 : 0;
+    ScaledPlacement placement;
+    placement.scale = scale_;
+    placement.width = area.right - area.left;
+    placement.height = area.bottom - area.top;
+    // Area point (0, 0) is client point (area.left, area.top).
+    const int64_t first_x = x_ + area.left - origin_x;
+    const int64_t first_y = y_ + area.top - origin_y;
+    placement.source_x = std::max<int64_t>(0, first_x);
+    placement.source_y = std::max<int64_t>(0, first_y);
+    placement.left = static_cast<int32_t>(std::max<int64_t>(0, -first_x));
+    placement.top = static_cast<int32_t>(std::max<int64_t>(0, -first_y));
+    image_.render(picture, placement);
+    SetMapMode(hdc, MM_TEXT);
+    SetDIBitsToDevice(hdc, area.left, area.top, image_.width(), image_.height(), 0, 0, 0,
+                      static_cast<UINT>(image_.height()), image_.bits(), image_.header(),
+                      DIB_PAL_COLORS);
+  }
+  ValidateRect(hwnd, &area);
+  EndPaint(hwnd, &paint_info);
+  return 0;
+}
+
+}  // namespace pv::app

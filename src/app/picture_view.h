@@ -1,0 +1,89 @@
+#pragma once
+// What the main window shows of the current picture beyond the one-to-one
+// display: a view scale (fit to the screen or the window, or zoomed in
+// steps), dragging, and full screen. The picture itself never changes here.
+// At one-to-one in a framed window every message goes to the one-to-one
+// display (app/view.h), so without a view key that display is exactly as
+// before; otherwise the scaled view paints, scrolls and sizes the window.
+
+#include <cstdint>
+#include <optional>
+
+#include "app/scaled_image.h"
+#include "app/view.h"
+#include "picture/picture.h"
+#include "platform/win_types.h"
+
+namespace pv::app {
+
+enum class ViewMode { OneToOne, Fit, Zoomed };
+
+// The zoom steps: shrinking by 1/8 to enlarging by 8.
+double next_zoom_step(double scale, int direction);
+
+// The largest scale, at most one, at which a `width` x `height` picture
+// fits in `box_width` x `box_height`.
+double fit_scale(int32_t width, int32_t height, int box_width, int box_height);
+
+class PictureView {
+ public:
+  explicit PictureView(View& view) : view_(view) {}
+
+  ViewMode mode() const { return mode_; }
+  double scale() const { return scale_; }
+  bool full_screen() const { return full_screen_; }
+  // The view mode for the next picture; nothing is shown anew.
+  void set_start_mode(ViewMode mode) { mode_ = mode; }
+
+  // Fits the window to a newly loaded or changed picture, in the view mode.
+  void show_picture(win::HWND hwnd, const Picture& picture, int16_t AutoResize);
+
+  // The view keys. Each repaints what it changes.
+  void set_mode(win::HWND hwnd, ViewMode mode, const Picture& picture, int16_t AutoResize);
+  // One step in (+1) or out (-1), keeping the picture point under `about`
+  // (client coordinates) where it is.
+  void zoom(win::HWND hwnd, int direction, win::POINT about, const Picture& picture,
+            int16_t AutoResize);
+  void zoom_about_centre(win::HWND hwnd, int direction, const Picture& picture, int16_t AutoResize);
+  void toggle_full_screen(win::HWND hwnd, const Picture& picture);
+
+  // The messages of the display while the scaled view shows the picture;
+  // nothing when the one-to-one display answers them.
+  std::optional<win::LRESULT> on_message(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                         win::LPARAM lParam, const Picture& picture);
+  // Scrolls along a bar as the scroll bars do, in either display.
+  void scroll(win::HWND hwnd, int bar, win::WPARAM code, int thumb, const Picture& picture);
+  // Whether the picture is wider (SB_HORZ) or taller than what shows it.
+  bool scrolls(win::HWND hwnd, int bar) const;
+  win::POINT pointer() const { return pointer_; }
+
+ private:
+  bool scaled(const Picture& picture) const;
+  int64_t scaled_width(const Picture& picture) const;
+  int64_t scaled_height(const Picture& picture) const;
+  // Sizes the window to the scaled picture as the fitting rules size it.
+  void fit_window(win::HWND hwnd, const Picture& picture, int16_t AutoResize);
+  void set_scale_for_mode(win::HWND hwnd, const Picture& picture);
+  void clamp_offsets(const Picture& picture);
+  void show_bars(win::HWND hwnd, const Picture& picture);
+  win::LRESULT paint(win::HWND hwnd, const Picture& picture);
+  void on_size(win::HWND hwnd, win::LPARAM size, const Picture& picture);
+  void drag_to(win::HWND hwnd, win::POINT point, const Picture& picture);
+
+  View& view_;
+  ViewMode mode_ = ViewMode::OneToOne;
+  double scale_ = 1.0;
+  bool full_screen_ = false;
+  int64_t x_ = 0;  // scaled point at the client's left edge
+  int64_t y_ = 0;
+  bool sizing_ = false;                          // the size messages are the view's own
+  ViewMode windowed_mode_ = ViewMode::OneToOne;  // kept while full screen
+  double windowed_scale_ = 1.0;
+  std::optional<win::POINT> drag_from_;
+  int64_t drag_offset_x_ = 0;  // where a drag takes the one-to-one display
+  int64_t drag_offset_y_ = 0;
+  win::POINT pointer_{};
+  ScaledImage image_;
+};
+
+}  // namespace pv::app

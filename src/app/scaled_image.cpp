@@ -1,0 +1,247 @@
+#include "app/scaled_image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace pv::app {
+
+namespace {
+
+constexpr int kNearestBits = 5;
+constexpr int kNearestLevels = 1 << kNearestBits;
+
+// The source pixels one shown column or row covers, with their weights;
+// `first` indexes `taps`.
+struct Span {
+  int32_t first = 0;
+  int32_t count = 0;
+  float total = 0;
+};
+
+struct Tap {
+  int32_t source = 0;
+  float weight = 0;
+};
+
+struct Spans {
+  std::vector<Span> spans;
+  std::vector<Tap> taps;
+};
+
+// Shown pixels [from, from + count) at `scale` < 1 over `extent` source
+// pixels: each covers [p / scale, (p + 1) / scale), partly at its ends.
+Spans area_spans(int64_t from, int32_t count, double scale, int32_t extent) {
+  Spans result;
+  result.spans.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    const double begin = static_cast<double>(from + i) / scale;
+    const double end = std::min(static_cast<double>(from + i + 1) / scale, double(extent));
+    Span span;
+    span.first = static_cast<int32_t>(result.taps.size());
+    for (auto source = static_cast<int32_t>(begin); source < end && source < extent; ++source) {
+      const double weight = std::min(end, source + 1.0) - std::max(begin, double(source));
+      if (weight <= 0) continue;
+      result.taps.push_back(Tap{source, static_cast<float>(weight)});
+      span.total += static_cast<float>(weight);
+      ++span.count;
+    }
+    result.spans.push_back(span);
+  }
+  return result;
+}
+
+// The source pixel that shown pixel p repeats at `scale` >= 1.
+int32_t nearest_source(int64_t p, double scale, int32_t extent) {
+  const auto source = static_cast<int64_t>((static_cast<double>(p) + 0.5) / scale);
+  return static_cast<int32_t>(std::clamp<int64_t>(source, 0, extent - 1));
+}
+
+uint32_t rgb(uint8_t red, uint8_t green, uint8_t blue) {
+  return uint32_t{red} << 16 | uint32_t{green} << 8 | blue;
+}
+
+}  // namespace
+
+int64_t scaled_extent(int32_t extent, double scale) {
+  return std::max<int64_t>(1, std::llround(extent * scale));
+}
+
+uint32_t ScaledImage::color_at(const Picture& picture, int32_t x, int32_t y) const {
+  const uint8_t* pixel = bits_.data() + (height_ - 1 - y) * stride_;
+  if (header()->biBitCount == 24) {
+    pixel += 3 * int64_t{x};
+    return rgb(pixel[2], pixel[1], pixel[0]);
+  }
+  const RGBQUAD& entry = picture.pDibInfo->bmiColors[pixel[x]];
+  return rgb(entry.rgbRed, entry.rgbGreen, entry.rgbBlue);
+}
+
+void ScaledImage::render(const Picture& picture, const ScaledPlacement& placement) {
+  const bool eight_bit = picture.is_8bit();
+  const BITMAPINFOHEADER& source_header = picture.pDibInfoPAL != nullptr && eight_bit
+                                              ? picture.pDibInfoPAL->bmiHeader
+                                              : picture.pDibInfo->bmiHeader;
+  const size_t header_size = !eight_bit                       ? sizeof(BITMAPINFOHEADER)
+                             : picture.pDibInfoPAL != nullptr ? sizeof(BITMAPINFO_INDEXES)
+                                                              : sizeof(BITMAPINFO);
+  header_.assign(reinterpret_cast<const uint8_t*>(&source_header),
+                 reinterpret_cast<const uint8_t*>(&source_header) + header_size);
+  width_ = std::max(1, placement.width);
+  height_ = std::max(1, placement.height);
+  stride_ = eight_bit ? (int64_t{width_} + 3) / 4 * 4 : (3 * int64_t{width_} + 3) / 4 * 4;
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(header_.data());
+  header->biWidth = width_;
+  header->biHeight = height_;
+  header->biSizeImage = static_cast<uint32_t>(stride_ * height_);
+
+  if (eight_bit) {
+    const RGBQUAD* table = picture.pDibInfo->bmiColors;
+    if (nearest_.empty() || !std::equal(nearest_for_.begin(), nearest_for_.end(), table,
+                                        [](const RGBQUAD& a, const RGBQUAD& b) {
+                                          return std::memcmp(&a, &b, sizeof a) == 0;
+                                        })) {
+      std::copy(table, table + kColorTableEntries, nearest_for_.begin());
+      nearest_.assign(size_t{1} << (3 * kNearestBits), 0);
+      const int used =
+          picture.pDibInfo->bmiHeader.biClrUsed == 0
+              ? kColorTableEntries
+              : std::min<int>(picture.pDibInfo->bmiHeader.biClrUsed, kColorTableEntries);
+      for (int r = 0; r < kNearestLevels; ++r) {
+        for (int g = 0; g < kNearestLevels; ++g) {
+          for (int b = 0; b < kNearestLevels; ++b) {
+            // The middle of the cell each 5-bit colour stands for.
+            const int red = r * 8 + 4;
+            const int green = g * 8 + 4;
+            const int blue = b * 8 + 4;
+            int best = 0;
+            int best_distance = INT32_MAX;
+            for (int k = 0; k < used; ++k) {
+              const int dr = red - table[k].rgbRed;
+              const int dg = green - table[k].rgbGreen;
+              const int db = blue - table[k].rgbBlue;
+              const int distance = dr * dr + dg * dg + db * db;
+              if (distance < best_distance) {
+                best_distance = distance;
+                best = k;
+              }
+            }
+            nearest_[static_cast<size_t>((r << 10) | (g << 5) | b)] = static_cast<uint8_t>(best);
+          }
+        }
+      }
+    }
+  }
+  bits_.assign(static_cast<size_t>(stride_ * height_), 0);
+  if (eight_bit) std::fill(bits_.begin(), bits_.end(), nearest_[0]);
+  render_rows(picture, placement);
+}
+
+void ScaledImage::render_rows(const Picture& picture, const ScaledPlacement& placement) {
+  const double scale = placement.scale;
+  const int32_t source_width = picture.image_width;
+  const int32_t source_height = picture.bmHeight;
+  const int64_t scaled_width = scaled_extent(source_width, scale);
+  const int64_t scaled_height = scaled_extent(source_height, scale);
+  const int32_t left = std::clamp(placement.left, 0, width_);
+  const int32_t top = std::clamp(placement.top, 0, height_);
+  const auto columns = static_cast<int32_t>(
+      std::clamp<int64_t>(scaled_width - placement.source_x, 0, width_ - left));
+  const auto rows = static_cast<int32_t>(
+      std::clamp<int64_t>(scaled_height - placement.source_y, 0, height_ - top));
+  if (columns <= 0 || rows <= 0) return;
+  const bool eight_bit = picture.is_8bit();
+  const RGBQUAD* table = eight_bit ? picture.pDibInfo->bmiColors : nullptr;
+  const auto target_row = [&](int32_t y) {
+    return bits_.data() + (height_ - 1 - (top + y)) * stride_;
+  };
+
+  if (scale >= 1.0) {
+    std::vector<int32_t> source_columns(static_cast<size_t>(columns));
+    for (int32_t x = 0; x < columns; ++x) {
+      source_columns[static_cast<size_t>(x)] =
+          nearest_source(placement.source_x + x, scale, source_width);
+    }
+    for (int32_t y = 0; y < rows; ++y) {
+      const uint8_t* source =
+          picture.row(nearest_source(placement.source_y + y, scale, source_height));
+      uint8_t* target = target_row(y);
+      if (eight_bit) {
+        for (int32_t x = 0; x < columns; ++x) {
+          target[left + x] = source[source_columns[static_cast<size_t>(x)]];
+        }
+      } else {
+        for (int32_t x = 0; x < columns; ++x) {
+          const uint8_t* pixel = source + 3 * int64_t{source_columns[static_cast<size_t>(x)]};
+          uint8_t* out = target + 3 * int64_t{left + x};
+          out[0] = pixel[0];
+          out[1] = pixel[1];
+          out[2] = pixel[2];
+        }
+      }
+    }
+    return;
+  }
+
+  const Spans across = area_spans(placement.source_x, columns, scale, source_width);
+  const Spans down = area_spans(placement.source_y, rows, scale, source_height);
+  // Blue, green, red sums per shown column: of one source row, then of the
+  // rows a shown row covers.
+  std::vector<float> row_sums(3 * static_cast<size_t>(columns));
+  std::vector<float> sums(3 * static_cast<size_t>(columns));
+  for (int32_t y = 0; y < rows; ++y) {
+    std::fill(sums.begin(), sums.end(), 0.0f);
+    const Span& row_span = down.spans[static_cast<size_t>(y)];
+    for (int32_t t = 0; t < row_span.count; ++t) {
+      const Tap& row_tap = down.taps[static_cast<size_t>(row_span.first + t)];
+      const uint8_t* source = picture.row(row_tap.source);
+      for (int32_t x = 0; x < columns; ++x) {
+        const Span& span = across.spans[static_cast<size_t>(x)];
+        float blue = 0;
+        float green = 0;
+        float red = 0;
+        for (int32_t k = 0; k < span.count; ++k) {
+          const Tap& tap = across.taps[static_cast<size_t>(span.first + k)];
+          if (eight_bit) {
+            const RGBQUAD& entry = table[source[tap.source]];
+            blue += tap.weight * entry.rgbBlue;
+            green += tap.weight * entry.rgbGreen;
+            red += tap.weight * entry.rgbRed;
+          } else {
+            const uint8_t* pixel = source + 3 * int64_t{tap.source};
+            blue += tap.weight * pixel[0];
+            green += tap.weight * pixel[1];
+            red += tap.weight * pixel[2];
+          }
+        }
+        float* sum = &row_sums[3 * static_cast<size_t>(x)];
+        sum[0] = blue;
+        sum[1] = green;
+        sum[2] = red;
+      }
+      for (size_t k = 0; k < sums.size(); ++k)
+        sums[k] += row_tap.weight * row_sums[k];
+    }
+    uint8_t* target = target_row(y);
+    for (int32_t x = 0; x < columns; ++x) {
+      const float area = across.spans[static_cast<size_t>(x)].total * row_span.total;
+      const float* sum = &sums[3 * static_cast<size_t>(x)];
+      const auto channel = [area](float value) {
+        return static_cast<uint8_t>(std::clamp(std::lround(value / area), 0L, 255L));
+      };
+      if (eight_bit) {
+        const int blue = channel(sum[0]) >> 3;
+        const int green = channel(sum[1]) >> 3;
+        const int red = channel(sum[2]) >> 3;
+        target[left + x] = nearest_[static_cast<size_t>((red << 10) | (green << 5) | blue)];
+      } else {
+        uint8_t* out = target + 3 * int64_t{left + x};
+        out[0] = channel(sum[0]);
+        out[1] = channel(sum[1]);
+        out[2] = channel(sum[2]);
+      }
+    }
+  }
+}
+
+}  // namespace pv::app
