@@ -21,10 +21,12 @@
 #include <QProxyStyle>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -216,9 +218,10 @@ class ApplicationWidget final : public TopLevelWidget {
   // manager has framed the window: before that, a place asked for may put
   // the contents where the frame was meant to go.
   void keep_on_screen() {
-    if (!isVisible() || isMinimized()) {
+    if (!isVisible() || isMinimized() || isFullScreen()) {
       return;
     }
+
     const QRect screen_area = screen()->availableGeometry();
     const QRect frame = frameGeometry();
     if (screen_area.contains(frame)) {
@@ -338,8 +341,14 @@ class ApplicationView final : public View {
     } else if (!window.iconic) {
       if (widget_->isFullScreen()) {
         widget_->showNormal();
+        // Once the window manager has taken the window out of full screen,
+        // which it does after this event.
+        QTimer::singleShot(0, widget_, [widget = widget_, place = windowed_] {
+          if (widget != nullptr) widget->setGeometry(place);
+        });
         if (menu_bar_ != nullptr) menu_bar_->show();
-        placed_at_ = QPoint(-1, -1);
+        placed_at_ = QPoint(window.rect.left, window.rect.top) +
+                     widget_->screen()->availableGeometry().topLeft();
       }
       place(window);
     }
@@ -384,7 +393,10 @@ class ApplicationView final : public View {
 
   // The client area is the whole screen: no menu bar or scroll bars.
   void show_full_screen(const Window& window) {
-    if (!widget_->isFullScreen()) widget_->showFullScreen();
+    if (!widget_->isFullScreen()) {
+      windowed_ = widget_->geometry();
+      widget_->showFullScreen();
+    }
     if (menu_bar_ != nullptr) menu_bar_->hide();
     canvas_->setGeometry(0, 0, window.client_width, window.client_height);
     vbar_->hide();
@@ -493,6 +505,7 @@ class ApplicationView final : public View {
   const IconTemplate* icon_ = nullptr;
   std::vector<QAction*> actions_;
   QPoint placed_at_{-1, -1};
+  QRect windowed_;  // the contents' place before full screen
 };
 
 }  // namespace
