@@ -18,9 +18,11 @@
 #include "core/options.h"
 #include "core/removal_on_signal.h"
 #include "core/version.h"
+#include "edit/orientation.h"
 #include "io/output_file.h"
 #include "io/picture_io.h"
 #include "jpeghost/errors.h"
+#include "picture/jpeg_metadata.h"
 #include "picture/picture.h"
 
 namespace {
@@ -52,6 +54,24 @@ int open_error(const std::string& path) {
   const int fd = pv::open_regular(path.c_str(), O_RDONLY);
   if (fd >= 0) close(fd);
   return fd >= 0 || errno == EINVAL ? 0 : errno;
+}
+
+// Turns the loaded picture upright and collects what the output keeps of
+// the source's metadata, as the options ask; both only from a JPEG, and
+// metadata only into a JPEG. False when there was no memory to turn it.
+bool orient_and_collect(const pv::cli::CodingOptions& coding, pv::PictureFormat input,
+                        pv::PictureFormat output, const std::string& path, pv::JpegMetadata& kept) {
+  if (input != pv::PictureFormat::Jpeg || (!coding.keep_metadata && !coding.auto_orient)) {
+    return true;
+  }
+  pv::JpegMetadata metadata = pv::read_jpeg_metadata(path);
+  const auto orientation = pv::jpeg_orientation(metadata);
+  if (coding.auto_orient && orientation) {
+    if (!pv::apply_orientation(pv::current_picture(), *orientation)) return false;
+    pv::mark_upright(metadata);
+  }
+  if (coding.keep_metadata && output == pv::PictureFormat::Jpeg) kept = std::move(metadata);
+  return true;
 }
 
 }  // namespace
@@ -95,7 +115,9 @@ int main(int argc, char** argv) {
   try {
     pv::load_picture(*input_format, o.input, o.preview, nullptr);
     terminal.end_of_run();
-    if (!pv::cli::apply_edits(o.edits)) {
+    pv::JpegMetadata kept;
+    if (!orient_and_collect(command.coding, *input_format, *output_format, o.input, kept) ||
+        !pv::cli::apply_edits(o.edits)) {
       terminal.show_silenced_message();  // the editor's memory message
       return kExitFatal;
     }
@@ -108,7 +130,7 @@ int main(int argc, char** argv) {
       terminal.report(std::string("cannot create: ") + std::strerror(errno));
       return kExitFatal;
     }
-    if (!pv::save_picture(*output_format, handle, output.write_path())) {
+    if (!pv::save_picture(*output_format, handle, output.write_path(), kept)) {
       terminal.show_silenced_message();
       return kExitFatal;
     }
