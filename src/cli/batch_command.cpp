@@ -18,6 +18,7 @@
 #include "batch/name_list.h"
 #include "cli/batch_report.h"
 #include "cli/list_reader.h"
+#include "cli/standard_streams.h"
 #include "cli/terminal_host.h"
 #include "cli/worker_pool.h"
 #include "core/file_ptr.h"
@@ -151,6 +152,7 @@ class BatchWork final : public PoolWork {
       : names_(names), settings_(std::move(settings)) {}
 
   Supply next(PoolJob& job) override {
+    if (output_gone_) return Supply::End;
     for (;;) {
       const ListRead read = names_.next(job.name);
       if (read == ListRead::Later) return Supply::Later;
@@ -238,7 +240,8 @@ class BatchWork final : public PoolWork {
     }
     const std::string target = jpeg_name_of(job.name);
     if (status == FileStatus::Converted) std::printf("%s\n", target.c_str());
-    std::fflush(stdout);
+    // Once nobody reads the names, no more files are started.
+    if (!flush_standard_output()) output_gone_ = true;
     all_ok_ = all_ok_ && status != FileStatus::Failed;
     write_report(FileRecord{
         job.name, job.key.empty() ? std::nullopt : std::optional<std::string_view>(target), status,
@@ -279,6 +282,7 @@ class BatchWork final : public PoolWork {
   BatchSettings settings_;
   std::unordered_set<std::string> seen_;
   bool all_ok_ = true;
+  bool output_gone_ = false;
 };
 
 // The list's descriptor: standard input, or a file closed at the end.

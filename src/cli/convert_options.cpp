@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/standard_streams.h"
 #include "cli/worker_pool.h"
 #include "core/options.h"
 #include "core/picture_format.h"
@@ -19,7 +20,8 @@ const char* const kUsage =
     "       picvane-convert --batch [-j N] [options] --files-from LIST [-0] [FILE...]\n";
 
 const char* const kHelp =
-    "Converts a picture the way Picvane opens and saves it.\n"
+    "Converts a picture the way Picvane opens and saves it. INPUT - reads\n"
+    "standard input, OUTPUT - writes standard output (formats from -i and -f).\n"
     "\n"
     "  -i LETTER             input format: j JPEG, g GIF, t Targa\n"
     "                        (default: from INPUT's extension)\n"
@@ -220,7 +222,10 @@ std::string finish_convert(std::vector<std::string>& positional, ConvertOptions&
   if (o.input_format == 0) o.input_format = format_of_extension(o.input);
   if (o.input_format == 0) o.input_format = 'j';
   if (o.output_format == 0) o.output_format = format_of_extension(o.output);
-  if (o.output_format == 0) return "cannot tell the output format of " + o.output + "; use -f";
+  if (o.output_format == 0) {
+    const std::string name = o.output == kStreamName ? kStandardOutputName : o.output;
+    return "cannot tell the output format of " + name + "; use -f";
+  }
   return {};
 }
 
