@@ -140,7 +140,9 @@ int convert(int argc, char** argv) {
     const int handle =
         to_stream ? piped.create(pv::options().TempPath, "picvane-stdout") : output.open();
     if (handle < 0) {
-      terminal.report(std::string("cannot create: ") + std::strerror(errno));
+      terminal.report(to_stream ? "cannot create a temporary file in " + pv::options().TempPath +
+                                      ": " + std::strerror(errno)
+                                : std::string("cannot create: ") + std::strerror(errno));
       return kExitFatal;
     }
     if (!pv::save_picture(*output_format, handle, to_stream ? piped.path() : output.write_path(),

@@ -321,6 +321,10 @@ class StreamsTest(unittest.TestCase):
             ("no temporary directory", ["--temp-dir", "/nonexist", "-", "o.bmp"], b"x", 1,
              "picvane-convert: standard input: cannot create a temporary file in /nonexist: "
              "No such file or directory\n"),
+            ("no temporary directory for the output", ["--temp-dir", "/nonexist", "src.jpg",
+                                                       "-f", "b", "-"], None, 1,
+             "picvane-convert: standard output: cannot create a temporary file in /nonexist: "
+             "No such file or directory\n"),
         ]
         for name, args, stdin, status, message in cases:
             with self.subTest(name):
