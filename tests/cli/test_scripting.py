@@ -87,7 +87,8 @@ class ScriptingTest(unittest.TestCase):
             self.assertEqual(result.returncode, 0)
             self.assertEqual(result.stdout.decode(), f"picvane-convert {project_version()}\n")
         shown = self.run_here("--help").stdout.decode()
-        for option in ("--version", "--files-from", "-0", "--report", "--skip-up-to-date"):
+        for option in ("--version", "--files-from", "-0", "--report", "--skip-up-to-date",
+                       "--keep-metadata", "--auto-orient", "standard input"):
             self.assertIn(option, shown)
 
     def test_files_from_takes_any_bytes_in_names(self):
