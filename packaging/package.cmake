@@ -4,8 +4,6 @@
 
 set(PV_PACKAGE_MAINTAINER "Picvane maintainers <picvane@packages.invalid>"
   CACHE STRING "Maintainer field of the Debian package")
-# The day PROJECT_VERSION was released: the metainfo and the changelog say it.
-set(PV_RELEASE_DATE 2026-12-13)
 
 # Directories made by the package's installation, whatever the umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

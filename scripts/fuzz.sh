@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer) and runs each in turn for SECONDS, one process
 # at a time at the lowest priority.
 #   bash scripts/fuzz.sh [SECONDS] [TARGET...]
-# Targets: gif_reader targa_reader jpeg_decode convert (default: all).
+# Targets: gif_reader targa_reader jpeg_decode jpeg_metadata convert (default: all).
 # Corpora grow in build-fuzz/corpus-TARGET from run to run, seeded with the
 # files of tests/data and the kept bad inputs; build-fuzz/executions-TARGET
 # adds up the executions of every run, also of one ended early by SIGINT
@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-120}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(gif_reader targa_reader jpeg_decode convert)
+[ ${#targets[@]} -gt 0 ] || targets=(gif_reader targa_reader jpeg_decode jpeg_metadata convert)
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DPV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 flock /tmp/pv-build.lock cmake --build build-fuzz -j2
 
@@ -41,6 +41,11 @@ seed_corpus() {
         seed "$corpus" '\x02' "$file"
         seed "$corpus" '\x19' "$file"
         seed "$corpus" '\x24' "$file"
+      done ;;
+    jpeg_metadata)
+      for file in tests/data/jpeg/*.jpg tests/data/jpeg/malformed/*; do
+        [ -f "$file" ] || continue
+        cp "$file" "$corpus"/
       done ;;
     convert)
       for file in tests/data/jpeg/*.jpg tests/data/jpeg/malformed/*; do

@@ -9,6 +9,7 @@ packages=(
   libjpeg-turbo-progs imagemagick netpbm python3-pil
   desktop-file-utils
   lintian appstream file parallel
+  slurm-wlm munge openssh-server
 )
 
 missing=()

@@ -91,7 +91,8 @@ _picvane_convert()
     done
 
     if [[ $cur == -* && -z $options_end ]]; then
-        local options='--batch --quality --no-optimize --temp-file --temp-dir --quiet --help --version'
+        local options='--batch --quality --no-optimize --temp-file --temp-dir --quiet
+            --keep-metadata --auto-orient --help --version'
         if [[ -n $batch ]]; then
             options+=' -j --files-from -0 --null --report --skip-up-to-date'
         else

@@ -16,8 +16,10 @@
 
 #include "batch/batch_convert.h"
 #include "batch/name_list.h"
+#include "cli/batch_progress.h"
 #include "cli/batch_report.h"
 #include "cli/list_reader.h"
+#include "cli/standard_streams.h"
 #include "cli/terminal_host.h"
 #include "cli/worker_pool.h"
 #include "core/file_ptr.h"
@@ -90,12 +92,13 @@ WorkerReply parse_reply(std::string_view reply) {
 
 struct Interrupted {};
 
-// A worker's host: progress on the terminal when asked, messages kept for
-// the parent to print in order, and an interrupt ends the run at the next
-// progress report, so its temporary files go on the way out.
+// A worker's host: messages kept for the parent to print in order, no
+// progress of its own (the parent's status line shows the batch's), and an
+// interrupt ends the run at the next progress report, so its temporary
+// files go on the way out.
 class WorkerHost : public TerminalHost {
  public:
-  WorkerHost(const std::string& name, bool show_progress) : TerminalHost(name, !show_progress) {}
+  explicit WorkerHost(const std::string& name) : TerminalHost(name, true) {}
 
   void poll(ClickRule /*rule*/) override {
     if (worker_stop_requested()) throw Interrupted{};
@@ -126,17 +129,21 @@ class NameSource {
       name = files_[next_file_++];
       return ListRead::Name;
     }
+    in_list_ = true;
     return list_ != nullptr ? list_->next(name) : ListRead::End;
   }
+  // Whether the last name came from the list rather than the command line.
+  bool in_list() const { return in_list_; }
 
  private:
   const std::vector<std::string>& files_;
   size_t next_file_ = 0;
   ListReader* list_;
+  bool in_list_ = false;
 };
 
 struct BatchSettings {
-  bool show_progress = false;
+  bool show_progress = false;  // the status line on standard error
   bool quiet = false;
   bool skip_up_to_date = false;
   FilePtr report;  // null: no report
@@ -147,16 +154,22 @@ struct BatchSettings {
 // dialog's list does.
 class BatchWork final : public PoolWork {
  public:
-  BatchWork(NameSource& names, BatchSettings settings)
-      : names_(names), settings_(std::move(settings)) {}
+  // `files` are known from the start, the list's names as they are read.
+  BatchWork(NameSource& names, const std::vector<std::string>& files, BatchSettings settings)
+      : names_(names), settings_(std::move(settings)), progress_(settings_.show_progress) {
+    progress_.names_known(
+        static_cast<int64_t>(std::unordered_set<std::string>(files.begin(), files.end()).size()));
+  }
 
   Supply next(PoolJob& job) override {
+    if (output_gone_) return Supply::End;
     for (;;) {
       const ListRead read = names_.next(job.name);
       if (read == ListRead::Later) return Supply::Later;
       if (read == ListRead::End) return Supply::End;
       if (!seen_.insert(job.name).second) continue;
       job.key = is_convertible(job.name) ? target_key(job.name) : std::string();
+      if (names_.in_list()) progress_.names_known(1);
       return Supply::Job;
     }
   }
@@ -174,7 +187,7 @@ class BatchWork final : public PoolWork {
   }
 
   int run(const PoolJob& job, std::string& reply) override {
-    WorkerHost worker(job.name, settings_.show_progress);
+    WorkerHost worker(job.name);
     int status = 0;
     int64_t bytes = 0;
     {
@@ -223,6 +236,7 @@ class BatchWork final : public PoolWork {
         break;
     }
 
+    progress_.clear();
     std::string message;
     for (const Message& m : reply.messages) {
       if (m.kind == kError || !settings_.quiet) print_about(job.name, m.text);
@@ -238,15 +252,23 @@ class BatchWork final : public PoolWork {
     }
     const std::string target = jpeg_name_of(job.name);
     if (status == FileStatus::Converted) std::printf("%s\n", target.c_str());
-    std::fflush(stdout);
+    // Once nobody reads the names, no more files are started.
+    if (!flush_standard_output()) output_gone_ = true;
     all_ok_ = all_ok_ && status != FileStatus::Failed;
     write_report(FileRecord{
         job.name, job.key.empty() ? std::nullopt : std::optional<std::string_view>(target), status,
         message, status == FileStatus::Converted ? reply.bytes : 0,
         end.kind == JobEndKind::Settled ? 0 : end.milliseconds});
+    progress_.file_done(status == FileStatus::Failed);
   }
 
-  void interrupted() override { std::fputs("picvane-convert: interrupted\n", stderr); }
+  void interrupted() override {
+    progress_.clear();
+    std::fputs("picvane-convert: interrupted\n", stderr);
+  }
+
+  // The status line taken off the terminal for good.
+  void end_progress() { progress_.clear(); }
 
   // Closes the report; false (told on stderr) when it is incomplete.
   bool close_report() {
@@ -279,6 +301,8 @@ class BatchWork final : public PoolWork {
   BatchSettings settings_;
   std::unordered_set<std::string> seen_;
   bool all_ok_ = true;
+  bool output_gone_ = false;
+  BatchProgress progress_;
 };
 
 // The list's descriptor: standard input, or a file closed at the end.
@@ -318,13 +342,14 @@ int run_batch(const CodingOptions& coding, const BatchOptions& options) {
 
   apply_coding_options(coding);
   const int workers = options.jobs > 0 ? options.jobs : available_cores();
-  settings.show_progress = workers == 1 && !coding.quiet && isatty(2) == 1;
+  settings.show_progress = !coding.quiet && isatty(2) == 1;
   settings.quiet = coding.quiet;
   settings.skip_up_to_date = options.skip_up_to_date;
   ListReader list(list_file.fd, options.null_separated ? '\0' : '\n', pool_signal_pending);
   NameSource names(options.files, list_file.fd < 0 ? nullptr : &list);
-  BatchWork work(names, std::move(settings));
+  BatchWork work(names, options.files, std::move(settings));
   run_pool(work, workers);
+  work.end_progress();
   bool ok = work.close_report() && work.all_ok();
   if (list.error() != 0) {
     print_about(options.files_from, std::string("cannot read: ") + std::strerror(list.error()));

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/standard_streams.h"
 #include "cli/worker_pool.h"
 #include "core/options.h"
 #include "core/picture_format.h"
@@ -19,7 +20,8 @@ const char* const kUsage =
     "       picvane-convert --batch [-j N] [options] --files-from LIST [-0] [FILE...]\n";
 
 const char* const kHelp =
-    "Converts a picture the way Picvane opens and saves it.\n"
+    "Converts a picture the way Picvane opens and saves it. INPUT - reads\n"
+    "standard input, OUTPUT - writes standard output (formats from -i and -f).\n"
     "\n"
     "  -i LETTER             input format: j JPEG, g GIF, t Targa\n"
     "                        (default: from INPUT's extension)\n"
@@ -35,10 +37,17 @@ const char* const kHelp =
     "  --temp-file           keep large work arrays in temporary files\n"
     "  --temp-dir DIR        directory for temporary files (default: current)\n"
     "  --quiet               no progress and no warnings\n"
+    "  --keep-metadata       a JPEG written from a JPEG keeps its EXIF, XMP, ICC\n"
+    "                        profile and comments, in their order\n"
+    "  --auto-orient         turn a JPEG upright as its EXIF orientation says,\n"
+    "                        before the edits (with --keep-metadata the kept EXIF\n"
+    "                        then says upright)\n"
     "  --batch               convert each GIF and Targa FILE to a JPEG beside it,\n"
     "                        named with \"jpg\" for its last three characters, as\n"
     "                        the batch conversion does (takes --quality,\n"
-    "                        --no-optimize, --temp-file, --temp-dir, --quiet);\n"
+    "                        --no-optimize, --temp-file, --temp-dir, --quiet,\n"
+    "                        and --keep-metadata and --auto-orient, which change\n"
+    "                        nothing for GIF and Targa sources);\n"
     "                        prints each file written, exit status 1 if any failed\n"
     "  -j N                  with --batch: N files at a time (default: one per core)\n"
     "  --files-from LIST     with --batch: the names in the file LIST too, one a line,\n"
@@ -119,6 +128,10 @@ Outcome shared_option(std::string_view arg, Arguments& args, CommandLine& c) {
     o.temp_dir = v;
   } else if (arg == "--quiet" || arg == "-q") {
     o.quiet = true;
+  } else if (arg == "--keep-metadata") {
+    o.keep_metadata = true;
+  } else if (arg == "--auto-orient") {
+    o.auto_orient = true;
   } else {
     return std::nullopt;
   }
@@ -209,7 +222,10 @@ std::string finish_convert(std::vector<std::string>& positional, ConvertOptions&
   if (o.input_format == 0) o.input_format = format_of_extension(o.input);
   if (o.input_format == 0) o.input_format = 'j';
   if (o.output_format == 0) o.output_format = format_of_extension(o.output);
-  if (o.output_format == 0) return "cannot tell the output format of " + o.output + "; use -f";
+  if (o.output_format == 0) {
+    const std::string name = o.output == kStreamName ? kStandardOutputName : o.output;
+    return "cannot tell the output format of " + name + "; use -f";
+  }
   return {};
 }
 

@@ -20,6 +20,8 @@ struct CodingOptions {
   bool temp_file = false;
   std::string temp_dir;  // empty: the current directory
   bool quiet = false;
+  bool keep_metadata = false;  // a JPEG from a JPEG keeps EXIF, XMP, ICC and comments
+  bool auto_orient = false;    // a JPEG's EXIF orientation applied before the edits
 };
 
 struct ConvertOptions {

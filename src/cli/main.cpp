@@ -13,14 +13,17 @@
 
 #include "cli/batch_command.h"
 #include "cli/convert_options.h"
+#include "cli/standard_streams.h"
 #include "cli/terminal_host.h"
 #include "core/file_ptr.h"
 #include "core/options.h"
 #include "core/removal_on_signal.h"
 #include "core/version.h"
+#include "edit/orientation.h"
 #include "io/output_file.h"
 #include "io/picture_io.h"
 #include "jpeghost/errors.h"
+#include "picture/jpeg_metadata.h"
 #include "picture/picture.h"
 
 namespace {
@@ -54,10 +57,25 @@ int open_error(const std::string& path) {
   return fd >= 0 || errno == EINVAL ? 0 : errno;
 }
 
-}  // namespace
+// Turns the loaded picture upright and collects what the output keeps of
+// the source's metadata, as the options ask; both only from a JPEG, and
+// metadata only into a JPEG. False when there was no memory to turn it.
+bool orient_and_collect(const pv::cli::CodingOptions& coding, pv::PictureFormat input,
+                        pv::PictureFormat output, const std::string& path, pv::JpegMetadata& kept) {
+  if (input != pv::PictureFormat::Jpeg || (!coding.keep_metadata && !coding.auto_orient)) {
+    return true;
+  }
+  pv::JpegMetadata metadata = pv::read_jpeg_metadata(path);
+  const auto orientation = pv::jpeg_orientation(metadata);
+  if (coding.auto_orient && orientation) {
+    if (!pv::apply_orientation(pv::current_picture(), *orientation)) return false;
+    pv::mark_upright(metadata);
+  }
+  if (coding.keep_metadata && output == pv::PictureFormat::Jpeg) kept = std::move(metadata);
+  return true;
+}
 
-int main(int argc, char** argv) {
-  pv::fail_writes_past_size_limit();
+int convert(int argc, char** argv) {
   const pv::cli::ParseResult parsed = pv::cli::parse_command_line(argc, argv);
   if (!parsed.command) return usage_error(parsed.error);
   const pv::cli::CommandLine& command = *parsed.command;
@@ -86,34 +104,57 @@ int main(int argc, char** argv) {
   pv::cli::apply_coding_options(command.coding);
   pv::install_signal_cleanup();
 
-  pv::cli::TerminalHost terminal(o.input, command.coding.quiet);
+  const bool from_stream = o.input == pv::cli::kStreamName;
+  const bool to_stream = o.output == pv::cli::kStreamName;
+  pv::cli::TerminalHost terminal(from_stream ? pv::cli::kStandardInputName : o.input,
+                                 command.coding.quiet);
   pv::ScopedHost scoped(terminal);
-  if (const int error = open_error(o.input); error != 0) {
+  pv::cli::TemporaryFile spool;
+  std::string input = o.input;
+  if (from_stream) {
+    const std::string failure = pv::cli::spool_standard_input(pv::options().TempPath, spool);
+    if (!failure.empty()) {
+      terminal.report(failure);
+      return kExitFatal;
+    }
+    input = spool.path();
+  } else if (const int error = open_error(o.input); error != 0) {
     terminal.report(std::strerror(error));
     return kExitFatal;
   }
   try {
-    pv::load_picture(*input_format, o.input, o.preview, nullptr);
+    pv::load_picture(*input_format, input, o.preview, nullptr);
     terminal.end_of_run();
-    if (!pv::cli::apply_edits(o.edits)) {
+    pv::JpegMetadata kept;
+    if (!orient_and_collect(command.coding, *input_format, *output_format, input, kept) ||
+        !pv::cli::apply_edits(o.edits)) {
       terminal.show_silenced_message();  // the editor's memory message
       return kExitFatal;
     }
     // As the Save dialog does: create the file, then hand its handle over.
     // A failed save leaves no partial file and never the previous one cut.
-    terminal.set_file_name(o.output);
+    // Standard output gets the file once it is complete.
+    terminal.set_file_name(to_stream ? pv::cli::kStandardOutputName : o.output);
     pv::OutputFile output(o.output);
-    const int handle = output.open();
+    pv::cli::TemporaryFile piped;
+    const int handle =
+        to_stream ? piped.create(pv::options().TempPath, "picvane-stdout") : output.open();
     if (handle < 0) {
-      terminal.report(std::string("cannot create: ") + std::strerror(errno));
+      terminal.report(to_stream ? "cannot create a temporary file in " + pv::options().TempPath +
+                                      ": " + std::strerror(errno)
+                                : std::string("cannot create: ") + std::strerror(errno));
       return kExitFatal;
     }
-    if (!pv::save_picture(*output_format, handle, output.write_path())) {
+    if (!pv::save_picture(*output_format, handle, to_stream ? piped.path() : output.write_path(),
+                          kept)) {
       terminal.show_silenced_message();
       return kExitFatal;
     }
-    if (!output.commit()) {
-      terminal.report(std::string("cannot write: ") + std::strerror(errno));
+    const int failure = to_stream         ? pv::cli::copy_to_standard_output(piped.path())
+                        : output.commit() ? 0
+                                          : errno;
+    if (failure != 0) {
+      terminal.report(std::string("cannot write: ") + std::strerror(failure));
       return kExitFatal;
     }
   } catch (const pv::FatalError& e) {
@@ -122,4 +163,12 @@ int main(int argc, char** argv) {
     return kExitFatal;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pv::fail_writes_past_size_limit();
+  pv::cli::fail_writes_to_closed_pipes();
+  return pv::cli::finish_standard_output(convert(argc, argv));
 }

@@ -23,11 +23,12 @@ void load_picture(PictureFormat format, const std::string& file_name, bool previ
   complete_loaded_picture(create_palette);
 }
 
-bool save_picture(PictureFormat format, int handle, const std::string& file_name) {
+bool save_picture(PictureFormat format, int handle, const std::string& file_name,
+                  std::span<const MarkerSegment> metadata) {
   const Picture& picture = current_picture();
   switch (format) {
     case PictureFormat::Jpeg:
-      save2jpg(handle, options().Optim, options().Quality);
+      save2jpg(handle, options().Optim, options().Quality, metadata);
       return true;
     case PictureFormat::WindowsBmp:
     case PictureFormat::Os2Bmp:

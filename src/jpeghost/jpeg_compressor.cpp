@@ -42,6 +42,10 @@ JSAMPROW JpegCompressor::alloc_row() {
   return buffer[0];
 }
 
+void JpegCompressor::write_marker(int marker, const uint8_t* data, size_t size) {
+  call([&] { jpeg_write_marker(&library_struct_, marker, data, static_cast<unsigned int>(size)); });
+}
+
 void JpegCompressor::write_row(JSAMPROW row) {
   call([&] { jpeg_write_scanlines(&library_struct_, &row, 1); });
 }

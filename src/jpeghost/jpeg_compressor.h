@@ -2,6 +2,8 @@
 // libjpeg's compressor behind one object, writing a stdio stream from the
 // rows and settings of a compress_info_struct.
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "core/records.h"
@@ -21,6 +23,9 @@ class JpegCompressor : private LibraryCodec<compress_info_struct> {
   // One interleaved row from the library's own pool: the run's sample arrays
   // keep a row within one 65,400-byte chunk, which a wide colour row can exceed.
   JSAMPROW alloc_row();
+  // A marker segment after the JFIF header the library wrote in start(),
+  // before the frame: only between start() and the first row.
+  void write_marker(int marker, const uint8_t* data, size_t size);
   void write_row(JSAMPROW row);
   void finish();
 

@@ -28,11 +28,14 @@ void save_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_t
 
 }  // namespace
 
-void jpeg_compress(compress_info_ptr cinfo, FILE* output, int quality, bool optimize) {
+void jpeg_compress(compress_info_ptr cinfo, FILE* output, int quality, bool optimize,
+                   std::span<const MarkerSegment> metadata) {
   JpegCompressor compressor(cinfo, output);
   cinfo->methods->input_init(cinfo);
   cinfo->methods->c_ui_method_selection(cinfo);
   compressor.start(quality, optimize);
+  for (const MarkerSegment& segment : metadata)
+    compressor.write_marker(segment.marker, segment.data.data(), segment.data.size());
 
   external_methods_ptr e = cinfo->emethods;
   const int32_t width = cinfo->image_width;
@@ -56,7 +59,7 @@ void c_ui_method_selection(compress_info_ptr cinfo) {
   }
 }
 
-void save2jpg(int hFile2, int16_t Optim, int16_t Quality) {
+void save2jpg(int hFile2, int16_t Optim, int16_t Quality, std::span<const MarkerSegment> metadata) {
   // The stream owns the handle before anything can fail.
   FilePtr stream(fdopen(hFile2, "wb"));
   CompressRun run;
@@ -70,7 +73,7 @@ void save2jpg(int hFile2, int16_t Optim, int16_t Quality) {
   cinfo->output_file = stream.get();
   cinfo->methods->progress_monitor = save_progress_monitor;
   jselrdib(cinfo);
-  jpeg_compress(cinfo, stream.get(), Quality, Optim != 0);
+  jpeg_compress(cinfo, stream.get(), Quality, Optim != 0, metadata);
   if (!close_stream(stream.release())) raise_error(cinfo->emethods, kWriteError);
   host().end_of_run();
 }

@@ -1,6 +1,8 @@
 """picvane-convert --batch: GIF and Targa files to JPEG beside them, in workers."""
 
+import json
 import os
+import pty
 import resource
 import shutil
 import signal
@@ -88,6 +90,55 @@ class BatchTest(unittest.TestCase):
         path = os.path.join(self.dir, name)
         os.mkdir(path)
         return path
+
+    def on_terminal(self, *args):
+        """Runs a batch with standard error on a pseudo-terminal and standard
+        output in a file: what the terminal got, and the output."""
+        master, slave = pty.openpty()
+        out_path = os.path.join(self.dir, "stdout")
+        try:
+            with open(out_path, "wb") as out:
+                process = subprocess.Popen([CONVERT, "--batch", *args], cwd=self.dir,
+                                           stdout=out, stderr=slave)
+            os.close(slave)
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(master, 4096)
+                except OSError:  # the other end closed
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            self.assertEqual(process.wait(timeout=120), 1)
+        finally:
+            os.close(master)
+        with open(out_path, "rb") as f:
+            return shown, f.read()
+
+    def test_status_line_on_a_terminal_only(self):
+        names = make_sources(self.dir)
+        with open(os.path.join(self.dir, "bad.gif"), "wb") as f:
+            f.write(b"not a gif")
+        files = [*names, "bad.gif"]
+        shown, out = self.on_terminal("-j", "2", "--report", "r.jsonl", *files)
+        total = len(files)
+        self.assertIn(f"picvane-convert: {total} of {total} files, 1 failed, ".encode(), shown)
+        self.assertRegex(shown, rb"picvane-convert: \d of \d files, [01] failed, 0:\d\d elapsed, "
+                                rb"about \d+:\d\d left")
+        # Each message stands on a line of its own, and the line is cleared
+        # at the end: after the last carriage return nothing is left.
+        self.assertRegex(shown, rb"(^|\r *\r)picvane-convert: bad.gif: Not a GIF file\r\n")
+        self.assertRegex(shown, rb"\r +\r$")
+        # Never on standard output or in the report.
+        self.assertEqual(out.decode().split(), [n[:-3] + "jpg" for n in names])
+        with open(os.path.join(self.dir, "r.jsonl")) as f:
+            self.assertEqual([json.loads(line)["source"] for line in f], files)
+
+        quiet, _ = self.on_terminal("--quiet", *files)
+        self.assertEqual(quiet, b"picvane-convert: bad.gif: Not a GIF file\r\n")
+        result = run(self.dir, *files)
+        self.assertEqual(result.stderr, "picvane-convert: bad.gif: Not a GIF file\n")
 
     def test_any_number_of_jobs_writes_the_same_files_as_cjpeg(self):
         one, two = self.sub("one"), self.sub("two")

@@ -3,6 +3,7 @@ colour edits against the formulas written out here."""
 
 import math
 import os
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -28,6 +29,40 @@ def pixels(path, width, height):
     """The visible pixels of a picture file, top row first."""
     with Image.open(path) as img:
         return list(img.convert("RGB").crop((0, 0, width, height)).getdata())
+
+
+def jpeg_segments(data):
+    """The marker segments of a JPEG before its first scan: (marker, payload)."""
+    found, at = [], 2
+    while data[at + 1] != 0xDA:
+        length = int.from_bytes(data[at + 2:at + 4], "big")
+        found.append((data[at + 1], data[at + 4:at + 2 + length]))
+        at += 2 + length
+    return found
+
+
+def with_segments(jpeg, segments):
+    """The JPEG with the segments put after its JFIF header."""
+    after_jfif = 4 + int.from_bytes(jpeg[4:6], "big")
+    added = b"".join(bytes([0xFF, marker]) + (len(payload) + 2).to_bytes(2, "big") + payload
+                     for marker, payload in segments)
+    return jpeg[:after_jfif] + added + jpeg[after_jfif:]
+
+
+def exif(orientation, big_endian=False):
+    """An APP1 EXIF payload: a Make tag, then the orientation, in IFD0."""
+    order = ">" if big_endian else "<"
+    tiff = (b"MM" if big_endian else b"II") + struct.pack(order + "HIH", 42, 8, 2)
+    tiff += struct.pack(order + "HHI", 0x010F, 2, 4) + b"cam\0"
+    tiff += struct.pack(order + "HHIHH", 0x0112, 3, 1, orientation, 0) + b"\0\0\0\0"
+    return b"Exif\0\0" + tiff
+
+
+# Pillow's transposition for each EXIF orientation.
+UPRIGHT = {1: None, 2: Image.Transpose.FLIP_LEFT_RIGHT, 3: Image.Transpose.ROTATE_180,
+           4: Image.Transpose.FLIP_TOP_BOTTOM, 5: Image.Transpose.TRANSPOSE,
+           6: Image.Transpose.ROTATE_270, 7: Image.Transpose.TRANSVERSE,
+           8: Image.Transpose.ROTATE_90}
 
 
 def hsv_adjust(rgb, hue, saturation, brightness):
@@ -196,6 +231,113 @@ class EditTest(unittest.TestCase):
                     result = run(*args, self.tga, self.path("x.bmp"))
                 self.assertEqual(result.returncode, 2)
                 self.assertIn(option, result.stderr)
+
+
+class MetadataTest(unittest.TestCase):
+    """--keep-metadata and --auto-orient on JPEGs made here with each marker."""
+    WIDTH, HEIGHT = 13, 6
+    XMP = (0xE1, b"http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>")
+    ICC = [(0xE2, b"ICC_PROFILE\0\x01\x02" + bytes(range(200))),
+           (0xE2, b"ICC_PROFILE\0\x02\x02" + bytes(100))]
+    COMMENT = (0xFE, b"a comment")
+    OTHER = [(0xED, b"Photoshop 3.0\0"), (0xE1, b"NotExif\0")]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.dir = cls.tmp.name
+        ppm = os.path.join(cls.dir, "src.ppm")
+        make_picture(ppm, cls.WIDTH, cls.HEIGHT)
+        with Image.open(ppm) as img:
+            img.save(os.path.join(cls.dir, "plain.jpg"), quality=90)
+        with open(os.path.join(cls.dir, "plain.jpg"), "rb") as f:
+            cls.plain = f.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def convert(self, source_bytes, *options, name="out.jpg"):
+        source = self.path("source.jpg")
+        with open(source, "wb") as f:
+            f.write(source_bytes)
+        out = self.path(name)
+        result = run(*options, source, out)
+        self.assertEqual((result.returncode, result.stderr), (0, ""))
+        with open(out, "rb") as f:
+            return f.read()
+
+    def test_kept_markers_follow_the_jfif_header_in_order(self):
+        kept = [self.COMMENT, (0xE1, exif(3, True)), self.ICC[0], self.XMP, self.ICC[1]]
+        tagged = with_segments(self.plain, [kept[0], self.OTHER[0], *kept[1:4], self.OTHER[1],
+                                            kept[4]])
+        plain_out = self.convert(self.plain)
+        out = self.convert(tagged, "--keep-metadata")
+        segments = jpeg_segments(out)
+        self.assertEqual(segments[0][0], 0xE0)
+        self.assertEqual(segments[0][1][:5], b"JFIF\0")
+        self.assertEqual(segments[1:1 + len(kept)], kept)
+        self.assertEqual(out, with_segments(plain_out, kept))
+        # Without the option, the file of a source without metadata.
+        self.assertEqual(self.convert(tagged), plain_out)
+        self.assertEqual(self.convert(tagged, "--auto-orient", "--rotate"),
+                         self.convert(self.plain, "--flip-h", "--flip-v", "--rotate"))
+        # Other formats have no place for it.
+        self.assertEqual(self.convert(tagged, "--keep-metadata", name="out.bmp"),
+                         self.convert(self.plain, name="out.bmp"))
+
+    def test_auto_orient_turns_each_orientation_upright(self):
+        self.convert(self.plain, name="stored.bmp")
+        stored = pixels(self.path("stored.bmp"), self.WIDTH, self.HEIGHT)
+        stored_image = Image.new("RGB", (self.WIDTH, self.HEIGHT))
+        stored_image.putdata(stored)
+        for orientation, method in UPRIGHT.items():
+            with self.subTest(orientation=orientation):
+                expected = stored_image if method is None else stored_image.transpose(method)
+                source = with_segments(self.plain, [(0xE1, exif(orientation, orientation > 4))])
+                self.convert(source, "--auto-orient", name="upright.bmp")
+                self.assertEqual(pixels(self.path("upright.bmp"), *expected.size),
+                                 list(expected.getdata()))
+                # With the metadata kept, the EXIF says upright and is
+                # otherwise the source's.
+                out = self.convert(source, "--auto-orient", "--keep-metadata")
+                self.assertEqual(jpeg_segments(out)[1], (0xE1, exif(1, orientation > 4)))
+                out = self.convert(source, "--keep-metadata")
+                self.assertEqual(jpeg_segments(out)[1], (0xE1, exif(orientation, orientation > 4)))
+
+    def test_broken_or_hostile_exif_is_ignored_quietly(self):
+        good = exif(6)
+        cases = {
+            "cut in the IFD": good[:30],
+            "IFD offset past the end": good[:10] + b"\xff\xff\xff\x7f" + good[14:],
+            "entry count 65535": good[:14] + b"\xff\xff" + good[16:28],
+            "orientation 9": good[:36] + b"\x09\x00" + good[38:],
+            "orientation as LONG": good[:30] + b"\x04\x00" + good[32:],
+            "byte order XX": good[:6] + b"XX" + good[8:],
+            "identifier only": b"Exif\0\0",
+        }
+        plain_out = self.convert(self.plain, "--auto-orient", name="out.bmp")
+        for name, block in cases.items():
+            with self.subTest(name):
+                source = with_segments(self.plain, [(0xE1, block)])
+                self.assertEqual(self.convert(source, "--auto-orient", name="out.bmp"), plain_out)
+                out = self.convert(source, "--auto-orient", "--keep-metadata")
+                self.assertEqual(jpeg_segments(out)[1], (0xE1, block))
+
+    def test_batch_takes_both_and_gif_sources_are_unchanged(self):
+        gif = self.path("batch.gif")
+        with Image.open(self.path("plain.jpg")) as img:
+            img.convert("P").save(gif)
+        outputs = []
+        for options in ([], ["--keep-metadata", "--auto-orient"]):
+            result = run("--batch", "-j", "1", *options, gif)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(self.path("batch.jpg"), "rb") as f:
+                outputs.append(f.read())
+        self.assertEqual(outputs[0], outputs[1])
 
 
 if __name__ == "__main__":

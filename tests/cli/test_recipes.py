@@ -1,12 +1,16 @@
 """Batch conversion spread by GNU Parallel and by a Slurm job array, as the
 README's recipes run it: the same JPEGs as one `--batch -j 2` run, and
-reports that join into its report."""
+reports that join into its report. GNU Parallel also runs through an sshd,
+and the array on a one-node Slurm with munged, both started here in the
+test's own folder and stopped by their pids."""
 
 import json
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
+import time
 import unittest
 
 from test_batch import make_sources
@@ -65,6 +69,56 @@ def jpegs(directory):
 def read_report(path):
     with open(path, encoding="utf-8") as f:
         return [json.loads(line) for line in f]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Daemons:
+    """Daemons run in the foreground, each logging to a file of its own, and
+    stopped by their pids, the last started first."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.processes = []
+
+    def start(self, name, command, env=None):
+        with open(os.path.join(self.folder, f"{name}.out"), "wb") as log:
+            process = subprocess.Popen(command, stdout=log, stderr=subprocess.STDOUT,
+                                       stdin=subprocess.DEVNULL, env=env,
+                                       start_new_session=True)
+        self.processes.append((name, process))
+
+    def stop(self):
+        for _, process in reversed(self.processes):
+            process.terminate()
+            try:
+                process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+        self.processes = []
+
+    def logs(self):
+        text = ""
+        for name in sorted(os.listdir(self.folder)):
+            if name.endswith((".out", ".log")):
+                with open(os.path.join(self.folder, name), errors="replace") as f:
+                    text += f"--- {name}\n{f.read()[-3000:]}"
+        return text
+
+    def wait_until(self, ready, what, timeout=60):
+        deadline = time.monotonic() + timeout
+        while not ready():
+            for name, process in self.processes:
+                if process.poll() is not None:
+                    raise AssertionError(f"{name} ended while waiting for {what}\n{self.logs()}")
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no {what} after {timeout} s\n{self.logs()}")
+            time.sleep(0.05)
 
 
 def without_timing(entries):
@@ -133,6 +187,144 @@ class RecipeTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1, result.stderr)
         parts = os.listdir(os.path.join(directory, "reports"))
         self.assertGreaterEqual(len(parts), 6, parts)
+        self.assert_same_as_reference(directory, joined_reports(directory, "reports/part-"))
+
+    def daemons_in(self, name):
+        folder = os.path.join(self.tmp.name, name)
+        os.mkdir(folder)
+        daemons = Daemons(folder)
+        self.addCleanup(daemons.stop)
+        return folder, daemons
+
+    @unittest.skipUnless(os.geteuid() == 0, "sshd serves logins as root only")
+    def test_gnu_parallel_through_ssh(self):
+        directory = self.copy_archive("parallel-ssh")
+        os.mkdir(os.path.join(directory, "reports"))
+        folder, daemons = self.daemons_in("sshd")
+        for key in ("host_key", "user_key"):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f",
+                            os.path.join(folder, key)], check=True)
+        shutil.copy(os.path.join(folder, "user_key.pub"), os.path.join(folder, "authorized_keys"))
+        port = free_port()
+        with open(os.path.join(folder, "sshd_config"), "w") as f:
+            f.write(f"""Port {port}
+ListenAddress 127.0.0.1
+HostKey {folder}/host_key
+PidFile {folder}/sshd.pid
+AuthorizedKeysFile {folder}/authorized_keys
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+StrictModes no
+PermitRootLogin prohibit-password
+SetEnv PATH={os.path.dirname(CONVERT)}:/usr/bin:/bin
+""")
+        with open(os.path.join(folder, "host_key.pub")) as f:
+            host_key = f.read()
+        with open(os.path.join(folder, "known_hosts"), "w") as f:
+            f.write(f"[127.0.0.1]:{port} {host_key}")
+        with open(os.path.join(folder, "ssh_config"), "w") as f:
+            f.write(f"""Host picvane-test
+  HostName 127.0.0.1
+  Port {port}
+  User root
+  IdentityFile {folder}/user_key
+  IdentitiesOnly yes
+  UserKnownHostsFile {folder}/known_hosts
+  StrictHostKeyChecking yes
+  BatchMode yes
+""")
+        # sshd's privilege separation directory is fixed where it was built;
+        # it stays, as a run of the same test at once may need it.
+        os.makedirs("/run/sshd", mode=0o755, exist_ok=True)
+        daemons.start("sshd", ["/usr/sbin/sshd", "-D", "-e", "-f",
+                               os.path.join(folder, "sshd_config")])
+        ssh = ["ssh", "-F", os.path.join(folder, "ssh_config")]
+        daemons.wait_until(lambda: run([*ssh, "picvane-test", "true"]).returncode == 0,
+                           "login through sshd")
+        # The README's command, with that login and this machine for the hosts.
+        command = ["parallel", "--will-cite", "--ssh", " ".join(ssh), "--pipe-part", "-a",
+                   "list", "--recend", r"\0", "--block", "-4", "-S", "2/picvane-test,1/:",
+                   "--wd", ".", "picvane-convert", "--batch", "-j", "1", "-0", "--files-from",
+                   "-", "--quiet", "--report", "reports/part-{#}.jsonl"]
+        env = dict(os.environ, PATH=os.path.dirname(CONVERT) + os.pathsep + os.environ["PATH"])
+        result = run(command, cwd=directory, env=env, timeout=300)
+        self.assertEqual(result.returncode, 1, result.stderr + daemons.logs())
+        self.assert_same_as_reference(directory, joined_reports(directory, "reports/part-"))
+        daemons.stop()
+        with open(os.path.join(folder, "sshd.out")) as f:
+            logins = f.read().count("Accepted publickey for root")
+        # The login that checked sshd was up, and the jobs sent through it.
+        self.assertGreaterEqual(logins, 2)
+
+    @unittest.skipUnless(os.geteuid() == 0, "slurmd runs jobs as root only")
+    def test_slurm_array_on_a_real_one_node_cluster(self):
+        directory = self.copy_archive("slurm-cluster-archive")
+        folder, daemons = self.daemons_in("slurm")
+        # munged wants every directory on its socket's path open to all.
+        for path in (self.tmp.name, folder):
+            os.chmod(path, 0o755)
+        munge = os.path.join(folder, "munge")
+        os.mkdir(munge, 0o755)
+        subprocess.run(["mungekey", "--create", "--keyfile", os.path.join(munge, "key")],
+                       check=True)
+        socket_path = os.path.join(munge, "socket")
+        daemons.start("munged", ["munged", "--foreground", "--key-file", os.path.join(munge, "key"),
+                                 "--socket", socket_path, "--pid-file",
+                                 os.path.join(munge, "pid"), "--log-file",
+                                 os.path.join(folder, "munged.log"), "--seed-file",
+                                 os.path.join(munge, "seed")])
+        daemons.wait_until(lambda: os.path.exists(socket_path), "munge socket")
+
+        host = run(["hostname", "-s"], check=True).stdout.strip()
+        node = run(["slurmd", "-C"], check=True).stdout.splitlines()[0]
+        self.assertTrue(node.startswith(f"NodeName={host} "), node)
+        for sub in ("state", "spool"):
+            os.mkdir(os.path.join(folder, sub))
+        config = os.path.join(folder, "slurm.conf")
+        with open(config, "w") as f:
+            f.write(f"""ClusterName=picvanetest
+SlurmctldHost={host}
+SlurmctldPort={free_port()}
+SlurmdPort={free_port()}
+SlurmUser=root
+SlurmdUser=root
+AuthType=auth/munge
+CredType=cred/munge
+AuthInfo=socket={socket_path}
+StateSaveLocation={folder}/state
+SlurmdSpoolDir={folder}/spool
+SlurmctldPidFile={folder}/slurmctld.pid
+SlurmdPidFile={folder}/slurmd.pid
+SlurmctldLogFile={folder}/slurmctld.log
+SlurmdLogFile={folder}/slurmd.log
+ProctrackType=proctrack/linuxproc
+TaskPlugin=task/none
+JobAcctGatherType=jobacct_gather/none
+AccountingStorageType=accounting_storage/none
+SwitchType=switch/none
+MpiDefault=none
+SchedulerType=sched/builtin
+SelectType=select/cons_tres
+SelectTypeParameters=CR_CPU
+ReturnToService=2
+{node} State=UNKNOWN
+PartitionName=picvane Nodes={host} Default=YES MaxTime=INFINITE State=UP
+""")
+        env = dict(os.environ, SLURM_CONF=config, PICVANE_CONVERT=CONVERT)
+        daemons.start("slurmctld", ["slurmctld", "-D", "-f", config], env=env)
+        daemons.start("slurmd", ["slurmd", "-D", "-f", config], env=env)
+        daemons.wait_until(
+            lambda: run(["sinfo", "-h", "-n", host, "-o", "%T"], env=env).stdout.strip() == "idle",
+            "idle node")
+
+        tasks = 4
+        result = run(["sbatch", "--wait", f"--array=0-{tasks - 1}", "--cpus-per-task=1",
+                      f"--chdir={directory}", os.path.abspath(SLURM_SCRIPT), "-0", "list",
+                      "reports", "--quiet"], env=env, timeout=300)
+        # The task with the broken file ends with status 1, and so does sbatch.
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr + daemons.logs())
+        self.assertEqual(len(os.listdir(os.path.join(directory, "reports"))), tasks)
         self.assert_same_as_reference(directory, joined_reports(directory, "reports/part-"))
 
     def run_slurm_tasks(self, directory, count, first_id=0, list_flag=()):

@@ -1,6 +1,6 @@
 """picvane-convert as scripts use it: messages that name the file and the
-system's reason, --version, batch lists of any names, the JSON lines report
-and resuming an interrupted batch."""
+system's reason, --version, batch lists of any names, the JSON lines report,
+resuming an interrupted batch, and standard input and output as files."""
 
 import json
 import os
@@ -87,7 +87,8 @@ class ScriptingTest(unittest.TestCase):
             self.assertEqual(result.returncode, 0)
             self.assertEqual(result.stdout.decode(), f"picvane-convert {project_version()}\n")
         shown = self.run_here("--help").stdout.decode()
-        for option in ("--version", "--files-from", "-0", "--report", "--skip-up-to-date"):
+        for option in ("--version", "--files-from", "-0", "--report", "--skip-up-to-date",
+                       "--keep-metadata", "--auto-orient", "standard input"):
             self.assertIn(option, shown)
 
     def test_files_from_takes_any_bytes_in_names(self):
@@ -264,6 +265,118 @@ class ScriptingTest(unittest.TestCase):
         self.assertEqual(again.stdout, b"p00.jpg\n")
         everything = self.run_here("--batch", "--files-from", "list")
         self.assertEqual(everything.stdout.decode().split(), [n[:-3] + "jpg" for n in names])
+
+
+class StreamsTest(unittest.TestCase):
+    """"-" as INPUT and OUTPUT: the bytes files give, temporary files gone."""
+    INPUTS = {"j": ("src.jpg", "JPEG"), "g": ("src.gif", "GIF"), "t": ("src.tga", "TGA")}
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.temp = os.path.join(self.dir, "temp")
+        os.mkdir(self.temp)
+        picture = photo_like(23, 17, 5)
+        for name, kind in self.INPUTS.values():
+            (picture.quantize(64) if kind == "GIF" else picture).save(
+                os.path.join(self.dir, name), format=kind)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def run_here(self, *args, stdin=None, stdout=subprocess.PIPE):
+        return subprocess.run([CONVERT, "--temp-dir", self.temp, *args], cwd=self.dir,
+                              input=stdin, stdout=stdout, stderr=subprocess.PIPE, timeout=300)
+
+    def assert_no_temporary_file(self):
+        self.assertEqual(os.listdir(self.temp), [])
+
+    def test_pipes_give_the_bytes_files_give_in_every_format(self):
+        for letter, (source, _) in self.INPUTS.items():
+            source_bytes = read(os.path.join(self.dir, source))
+            for out in "jgtbo":
+                with self.subTest(input=letter, output=out):
+                    result = self.run_here("-f", out, source, "file.out")
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
+                    expected = read(os.path.join(self.dir, "file.out"))
+                    piped_in = self.run_here("-i", letter, "-f", out, "-", "in.out",
+                                             stdin=source_bytes)
+                    self.assertEqual((piped_in.returncode, piped_in.stderr), (0, b""))
+                    self.assertEqual(read(os.path.join(self.dir, "in.out")), expected)
+                    piped_out = self.run_here("-f", out, source, "-")
+                    self.assertEqual((piped_out.returncode, piped_out.stderr), (0, b""))
+                    self.assertEqual(piped_out.stdout, expected)
+                    both = self.run_here("-i", letter, "-f", out, "-", "-", stdin=source_bytes)
+                    self.assertEqual((both.returncode, both.stderr, both.stdout),
+                                     (0, b"", expected))
+                    self.assert_no_temporary_file()
+
+    def test_messages_name_the_streams_and_leave_nothing_behind(self):
+        cases = [
+            ("not a picture", ["-", "o.bmp"], b"garbage\n", 1,
+             "picvane-convert: standard input: Not a JPEG file: starts with 0x67 0x61\n"),
+            ("empty", ["-i", "g", "-", "o.bmp"], b"", 1,
+             "picvane-convert: standard input: Not a GIF file\n"),
+            ("no output format", ["src.jpg", "-"], None, 2,
+             "picvane-convert: cannot tell the output format of standard output; use -f\n"),
+            ("no temporary directory", ["--temp-dir", "/nonexist", "-", "o.bmp"], b"x", 1,
+             "picvane-convert: standard input: cannot create a temporary file in /nonexist: "
+             "No such file or directory\n"),
+            ("no temporary directory for the output", ["--temp-dir", "/nonexist", "src.jpg",
+                                                       "-f", "b", "-"], None, 1,
+             "picvane-convert: standard output: cannot create a temporary file in /nonexist: "
+             "No such file or directory\n"),
+        ]
+        for name, args, stdin, status, message in cases:
+            with self.subTest(name):
+                result = self.run_here(*args, stdin=stdin)
+                self.assertEqual(result.returncode, status)
+                self.assertEqual(result.stderr.decode().split("usage:")[0], message)
+                self.assertEqual(result.stdout, b"")
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "o.bmp")))
+                self.assert_no_temporary_file()
+
+    def test_interrupt_while_reading_standard_input_removes_the_spool(self):
+        process = subprocess.Popen([CONVERT, "--temp-dir", self.temp, "-", "o.bmp"],
+                                   cwd=self.dir, stdin=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            source = read(os.path.join(self.dir, "src.jpg"))
+            process.stdin.write(source[:len(source) // 2])
+            process.stdin.flush()
+            deadline = time.monotonic() + 60
+            while not os.listdir(self.temp):
+                self.assertLess(time.monotonic(), deadline, "standard input was never spooled")
+                time.sleep(0.001)
+            process.send_signal(signal.SIGINT)
+            # The pipe stays open: the signal alone ends the run.
+            self.assertEqual(process.wait(timeout=30), -signal.SIGINT)
+        finally:
+            process.kill()
+            process.communicate()
+        self.assert_no_temporary_file()
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "o.bmp")))
+
+    def test_a_closed_pipe_ends_with_a_message_and_status_1(self):
+        for k in range(3):
+            photo_like(40, 30, k).quantize(64).save(os.path.join(self.dir, f"b{k}.gif"))
+        cases = [
+            ("conversion", ["-f", "b", "src.jpg", "-"],
+             "picvane-convert: standard output: cannot write: Broken pipe\n"),
+            ("help", ["--help"], "picvane-convert: standard output: Broken pipe\n"),
+            ("batch", ["--batch", "-j", "1", "b0.gif", "b1.gif", "b2.gif"],
+             "picvane-convert: standard output: Broken pipe\n"),
+        ]
+        for name, args, message in cases:
+            with self.subTest(name):
+                reader, writer = os.pipe()
+                os.close(reader)
+                try:
+                    result = self.run_here(*args, stdout=writer)
+                finally:
+                    os.close(writer)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr.decode(), message)
+                self.assert_no_temporary_file()
 
 
 if __name__ == "__main__":

@@ -1,10 +1,13 @@
 // Loads arbitrary bytes as a JPEG, GIF or Targa file, as the first byte
-// chooses, and saves the picture in every format: the display writer, the
-// quantizer, the pipeline and every writer see what the readers let through.
+// chooses, turns a JPEG upright by its EXIF orientation, and saves the
+// picture in every format, a JPEG with the metadata of its source: the
+// display writer, the quantizer, the pipeline and every writer see what the
+// readers let through.
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "edit/orientation.h"
 #include "io/picture_io.h"
 #include "jpeghost/errors.h"
 #include "picture/picture.h"
@@ -27,13 +30,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pv::FreeAllocated(pv::current_picture());
     return 0;
   }
+  pv::JpegMetadata metadata;
+  if (format == PictureFormat::Jpeg) {
+    metadata = pv::read_jpeg_metadata(input);
+    if (const auto orientation = pv::jpeg_orientation(metadata)) {
+      pv::apply_orientation(pv::current_picture(), *orientation);
+      pv::mark_upright(metadata);
+    }
+  }
   const std::string output = pv::fuzz::scratch_dir() + "/out";
   for (PictureFormat out : {PictureFormat::Jpeg, PictureFormat::WindowsBmp, PictureFormat::Os2Bmp,
                             PictureFormat::Gif, PictureFormat::Targa}) {
     const int handle = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (handle < 0) std::abort();
     try {
-      pv::save_picture(out, handle, output);
+      pv::save_picture(out, handle, output, metadata);
     } catch (const pv::FatalError&) {
     }
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "jpeghost/errors.h"
@@ -53,6 +54,34 @@ TEST_F(PictureIoTest, EverySaveClosesItsHandle) {
       }
     }
   }
+}
+
+// Kept metadata follows the JFIF header the encoder writes, each segment
+// as it was and in its order; without it the file is what it always was.
+TEST_F(PictureIoTest, JpegCarriesMetadataAfterItsJfifHeader) {
+  // The largest segment a marker can hold: an ICC chunk of 65,533 bytes.
+  std::vector<uint8_t> icc(65533, 7);
+  std::memcpy(icc.data(), "ICC_PROFILE\0\1\1", 14);
+  const JpegMetadata metadata = {
+      MarkerSegment{0xFE, {'h', 'i'}}, test::exif_segment(1, true), MarkerSegment{0xE2, icc},
+      MarkerSegment{0xE1,
+                    {'h', 't', 't', 'p', ':', '/', '/', 'n', 's', '.', 'a', 'd', 'o', 'b', 'e',
+                     '.', 'c', 'o', 'm', '/', 'x', 'a', 'p', '/', '1', '.', '0', '/', 0}}};
+  const auto save = [&](const std::string& name, std::span<const MarkerSegment> kept) {
+    current_picture() = test::blank_picture(7, 5, 24);
+    current_picture().image_loaded = 1;
+    const std::filesystem::path out = dir.path() / name;
+    const int handle = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_TRUE(save_picture(PictureFormat::Jpeg, handle, out.string(), kept));
+    test::reset_program_state();
+    return test::read_file(out);
+  };
+  const auto plain = save("plain.jpg", {});
+  const auto kept = save("kept.jpg", metadata);
+  test::MemoryStream stream(kept);
+  EXPECT_EQ(read_jpeg_metadata(stream.get()), metadata);
+  // The same file with the segments put after the JFIF header.
+  EXPECT_EQ(kept, test::with_segments(plain, metadata));
 }
 
 }  // namespace

@@ -49,10 +49,13 @@ CASES = [
     (["picvane-convert", "--batch", "--report", "s"], {"sub"}),
     (["picvane-convert", "--batch", "--s"], {"--skip-up-to-date"}),
     (["picvane-convert", "--batch", "-"], {"--batch", "--quality", "--no-optimize", "--temp-file",
-                                          "--temp-dir", "--quiet", "--help", "--version", "-j",
+                                          "--temp-dir", "--quiet", "--keep-metadata",
+                                          "--auto-orient", "--help", "--version", "-j",
                                           "--files-from", "-0", "--null", "--report",
                                           "--skip-up-to-date"}),
     (["picvane-convert", "--re"], {"--resize"}),
+    (["picvane-convert", "--a"], {"--auto-orient"}),
+    (["picvane-convert", "--k"], {"--keep-metadata"}),
 ]
 
 

@@ -1,8 +1,10 @@
 """`cpack -G DEB`: the package's files, its dependencies, lintian and AppStream.
 
-Needs PV_BUILD_DIR (a built tree) and PV_VERSION (the project's version).
+Needs PV_BUILD_DIR (a built tree), PV_VERSION (the project's version) and
+PV_RELEASE_DATE (its release date).
 """
 
+import email.utils
 import os
 import re
 import subprocess
@@ -12,6 +14,8 @@ import xml.etree.ElementTree as ElementTree
 
 BUILD = os.environ.get("PV_BUILD_DIR", "")
 VERSION = os.environ.get("PV_VERSION", "")
+RELEASE_DATE = os.environ.get("PV_RELEASE_DATE", "")
+LICENSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "LICENSE")
 PROGRAMS = ("picvane", "picvanev", "picvane-convert")
 
 
@@ -130,6 +134,31 @@ class PackageTest(unittest.TestCase):
             entry = os.path.join(self.tree, "usr/share/applications", launchable.text)
             self.assertTrue(os.path.isfile(entry), launchable.text)
         self.assertEqual({b.text for b in root.findall("provides/binary")}, set(PROGRAMS))
+
+    def test_every_place_says_this_release_and_the_mit_licence(self):
+        for program in PROGRAMS:
+            page = output("zcat", os.path.join(self.tree, f"usr/share/man/man1/{program}.1.gz"))
+            self.assertEqual(page.splitlines()[0],
+                             f'.TH {program.upper()} 1 "{RELEASE_DATE}" "Picvane {VERSION}" '
+                             '"User Commands"')
+        changelog = output("zcat", os.path.join(self.tree, "usr/share/doc/picvane/changelog.gz"))
+        signed = re.search(r"(?m)^ -- .+>  (.+)$", changelog).group(1)
+        self.assertEqual(email.utils.parsedate_to_datetime(signed).date().isoformat(),
+                         RELEASE_DATE)
+        metainfo = ElementTree.parse(
+            os.path.join(self.tree, "usr/share/metainfo/org.picvane.picvane.metainfo.xml"))
+        self.assertEqual(metainfo.find("releases/release").get("date"), RELEASE_DATE)
+        self.assertEqual(metainfo.find("project_license").text, "MIT")
+        # The copyright file's licence is the LICENSE file's, word for word.
+        with open(os.path.join(self.tree, "usr/share/doc/picvane/copyright")) as f:
+            copyright_text = f.read()
+        self.assertIn("\nFiles: *\n", copyright_text)
+        licence = copyright_text.split("\nLicense: MIT\n")[1]
+        licence = "\n".join("" if line == " ." else line[1:] for line in licence.splitlines())
+        with open(LICENSE) as f:
+            original = f.read()
+        self.assertTrue(original.startswith("MIT License\n"))
+        self.assertEqual(licence.strip(), original.split("\n\n", 2)[2].strip())
 
     def test_each_completion_file_completes_its_program(self):
         for program in PROGRAMS:

@@ -68,6 +68,51 @@ std::vector<uint8_t> encode_jpeg(int width, int height, JpegKind kind,
   return bytes;
 }
 
+std::vector<uint8_t> with_segments(const std::vector<uint8_t>& jpeg,
+                                   const std::vector<MarkerSegment>& segments) {
+  // SOI, then the APP0 JFIF segment: marker, 2-byte length counting itself.
+  const size_t after_jfif = 4 + (size_t{jpeg.at(4)} << 8 | jpeg.at(5));
+  std::vector<uint8_t> bytes(jpeg.begin(), jpeg.begin() + static_cast<ptrdiff_t>(after_jfif));
+  for (const MarkerSegment& segment : segments) {
+    const size_t length = segment.data.size() + 2;
+    bytes.insert(bytes.end(), {0xFF, segment.marker, static_cast<uint8_t>(length >> 8),
+                               static_cast<uint8_t>(length)});
+    bytes.insert(bytes.end(), segment.data.begin(), segment.data.end());
+  }
+  bytes.insert(bytes.end(), jpeg.begin() + static_cast<ptrdiff_t>(after_jfif), jpeg.end());
+  return bytes;
+}
+
+MarkerSegment exif_segment(int value, bool big_endian) {
+  std::vector<uint8_t> data = {'E', 'x', 'i', 'f', 0, 0};
+  auto put16 = [&](unsigned v) {
+    const uint8_t high = static_cast<uint8_t>(v >> 8);
+    const uint8_t low = static_cast<uint8_t>(v);
+    data.insert(data.end(), big_endian ? std::initializer_list<uint8_t>{high, low}
+                                       : std::initializer_list<uint8_t>{low, high});
+  };
+  auto put32 = [&](unsigned v) {
+    put16(big_endian ? v >> 16 : v & 0xFFFF);
+    put16(big_endian ? v & 0xFFFF : v >> 16);
+  };
+  data.insert(data.end(), {static_cast<uint8_t>(big_endian ? 'M' : 'I'),
+                           static_cast<uint8_t>(big_endian ? 'M' : 'I')});
+  put16(42);
+  put32(8);       // the first IFD right after the header
+  put16(2);       // entries
+  put16(0x010F);  // Make, ASCII, 4 bytes in place
+  put16(2);
+  put32(4);
+  data.insert(data.end(), {'c', 'a', 'm', 0});
+  put16(0x0112);  // Orientation, SHORT, 1 value in the first 2 bytes
+  put16(3);
+  put32(1);
+  put16(static_cast<unsigned>(value));
+  put16(0);
+  put32(0);  // no next IFD
+  return MarkerSegment{0xE1, data};
+}
+
 std::vector<uint8_t> pattern(int width, int height, int components) {
   std::vector<uint8_t> samples;
   samples.reserve(static_cast<size_t>(width * height * components));

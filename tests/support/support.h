@@ -10,6 +10,7 @@
 
 #include "core/file_ptr.h"
 #include "core/host.h"
+#include "picture/jpeg_metadata.h"
 
 namespace pv {
 struct Picture;
@@ -62,6 +63,14 @@ std::vector<uint8_t> encode_jpeg(int width, int height, JpegKind kind,
 
 // A smooth, deterministic test pattern with `components` samples per pixel.
 std::vector<uint8_t> pattern(int width, int height, int components);
+
+// `jpeg` with `segments` put after its JFIF header, in order.
+std::vector<uint8_t> with_segments(const std::vector<uint8_t>& jpeg,
+                                   const std::vector<MarkerSegment>& segments);
+
+// An APP1 EXIF segment whose first IFD holds a tag before the orientation
+// tag, the orientation `value`, and no further IFD.
+MarkerSegment exif_segment(int value, bool big_endian = false);
 
 void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> read_file(const std::filesystem::path& path);
