@@ -30,13 +30,14 @@ std::string with_extensions(const FormatInfo& info) {
 
 std::string usage_text(const Program& program) {
   const std::string name = program.name;
-  return "usage: " + name + " [--fit] [FILE... | FOLDER]\n       " + name +
+  return "usage: " + name + " [--fit] [--auto-orient] [FILE... | FOLDER]\n       " + name +
          " --version\nShows FILE in the " + program.title +
          " window; without FILE the window starts empty.\nFILE: " +
          list_opened_formats(program.opens, with_extensions) +
          ".\nSeveral files are browsed in their order, one file within its folder, a "
          "FOLDER from its first picture.\n"
-         "  --fit  shows a picture larger than the screen scaled down to fit it\n"
+         "  --fit          shows a picture larger than the screen scaled down to fit it\n"
+         "  --auto-orient  turns JPEG photos upright by their camera's EXIF orientation\n"
          "Keys: Space/Backspace next/previous picture (also Right/Left, Page Down/Up\n"
          "and Home/End where the picture does not scroll), + and - zoom, 1 one-to-one,\n"
          "0 fit, F11 or f full screen, Escape leaves it; Ctrl+wheel zooms, a drag moves.\n"
@@ -60,6 +61,7 @@ int run_desktop_program(int argc, char** argv, const Program& program, WindowFac
   // Qt takes its own arguments (-platform, -style, ...) out of argv.
   win::QtBackend backend(argc, argv);
   bool fit = false;
+  bool upright = false;
   std::vector<std::string> files;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
@@ -68,6 +70,8 @@ int run_desktop_program(int argc, char** argv, const Program& program, WindowFac
       options_end = true;
     } else if (!options_end && argument == "--fit") {
       fit = true;
+    } else if (!options_end && argument == "--auto-orient") {
+      upright = true;
     } else if (!options_end && argument.size() > 1 && argument[0] == '-') {
       std::fprintf(stderr, "%s: unknown option %s\n", program.name, argv[i]);
       std::fputs(usage_text(program).c_str(), stderr);
@@ -81,6 +85,7 @@ int run_desktop_program(int argc, char** argv, const Program& program, WindowFac
   win::Session session(backend);
   const std::unique_ptr<MainWindow> window = make_window(session);
   if (fit) window->start_in(ViewMode::Fit);
+  if (upright) window->turn_photos_upright();
   window->open_arguments(files);
   return window->run();
 }

@@ -382,6 +382,9 @@ bool MainWindow::load(const LoadRequest& request, LoadFailure failure) {
   if (!program_.opens(request.format)) return false;
   const auto run = [&] {
     program_.load(request.format, request.path, request.preview, create_layer_palette);
+    if (auto_orient_ && request.format == PictureFormat::Jpeg) {
+      program_.orient(request.path, current_picture());
+    }
   };
   if (failure == LoadFailure::EndsProgram) {
     dialogs_.FileName = request.path;

@@ -35,6 +35,9 @@ struct Program {
   // Loads into the current picture, as open_picture does.
   void (*load)(PictureFormat format, const std::string& file_name, bool preview,
                PaletteFactory create_palette);
+  // Turns a loaded JPEG upright by its EXIF orientation; false when there
+  // was no memory to turn it (told, the picture as it was).
+  bool (*orient)(const std::string& jpeg_path, Picture& picture);
   win::MenuTemplate menu;
   const char* about_title;
   const char* about_line;
@@ -84,6 +87,8 @@ class MainWindow {
   bool open_arguments(const std::vector<std::string>& paths);
   // The view mode the first picture is shown in.
   void start_in(ViewMode mode) { picture_view_.set_start_mode(mode); }
+  // Every JPEG loaded from now on is turned upright by its EXIF orientation.
+  void turn_photos_upright() { auto_orient_ = true; }
 
   // A command of the menu; one plugged again replaces the shared one.
   using CommandHandler = std::function<void()>;
@@ -168,6 +173,7 @@ class MainWindow {
   std::function<void()> destroy_;
   std::function<void(win::HMENU)> menu_states_;
   bool edited_ = false;
+  bool auto_orient_ = false;
   bool fatal_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "batch/name_list.h"
 #include "batch/slide_show.h"
 #include "core/options.h"
+#include "edit/orientation.h"
 #include "io/output_file.h"
 #include "io/picture_io.h"
 #include "picture/picture.h"
@@ -26,6 +27,7 @@ app::Program picvane_program() {
       .option_fields = picvane_option_fields(),
       .opens = can_open,
       .load = load_picture,
+      .orient = auto_orient,
       .menu = picvane_menu(),
       .about_title = "Picvane v1.1",
       .about_line = "Picture viewer and converter",

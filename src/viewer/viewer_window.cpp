@@ -6,6 +6,7 @@
 #include "app/menu.h"
 #include "app/options_file.h"
 #include "core/options.h"
+#include "edit/orientation.h"
 #include "io/picture_open.h"
 #include "platform/win_constants.h"
 
@@ -79,6 +80,7 @@ app::Program picvanev_program() {
       .option_fields = app::picvanev_option_fields(),
       .opens = opens,
       .load = open_picture,
+      .orient = auto_orient,
       .menu = picvanev_menu(),
       .about_title = "Picvane Viewer v1.1",
       .about_line = "Picture viewer",

@@ -23,7 +23,9 @@ ALLOWED = {
     "app": {"core", "jpeghost", "picture", "formats", "pipeline", "io", "platform"},
     "shell": {"core", "jpeghost", "picture", "formats", "pipeline", "io", "edit", "batch",
               "platform", "app"},
-    "viewer": {"core", "jpeghost", "picture", "formats", "pipeline", "io", "platform", "app"},
+    # The viewer turns photos upright with the edit engines; it edits nothing.
+    "viewer": {"core", "jpeghost", "picture", "formats", "pipeline", "io", "edit", "platform",
+               "app"},
     "cli": {"core", "jpeghost", "picture", "formats", "pipeline", "io", "edit", "batch"},
 }
 # Only the Qt backend talks to Qt.

@@ -26,7 +26,7 @@ FORBIDDEN = [
     "save2jpg", "save2bmp", "save2gif", "save_picture", "load_picture",
     "jselwgif", "jselwtarga", "jselrtarga", "jselrdib",
     "view_save", "view_pipecontroller", "JpegCompressor", "c_ui_method_selection",
-    "Rotate", "Flip", "Resize", "adjust_picture_colors",
+    "Resize", "adjust_picture_colors",
     "compress_files", "compress_one", "sshow_getone",
 ]
 OURS = re.compile(r"\bpv::(?:[\w:]*::)?(" + "|".join(FORBIDDEN) + r")\b")
