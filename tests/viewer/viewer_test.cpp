@@ -384,5 +384,27 @@ TEST_F(PicturesTest, ExitReleasesThePictureAndEndsWithStatus0) {
   EXPECT_EQ(current_picture().image_loaded, 0);
 }
 
+// The viewer browses only what it opens: the Targa beside its pictures is
+// passed over.
+TEST_F(ViewerTest, BrowsingPassesOverFilesTheViewerDoesNotOpen) {
+  write_targa(work / "src.tga", 50, 30);
+  fs::create_directory(work / "b");
+  fs::copy_file(work / "src.tga", work / "b" / "b.tga");
+  ASSERT_EQ(convert("src.tga b/a.jpg"), 0);
+  ASSERT_EQ(convert("src.tga b/c.gif"), 0);
+  start();
+  ASSERT_TRUE(window->open_arguments({"b/a.jpg"}));
+  backend.dispatch_pending();
+  std::vector<std::string> seen;
+  for (int i = 0; i < 3; ++i) {
+    input::key_down(hwnd(), VK_SPACE, 0);
+    backend.dispatch_pending();
+    seen.push_back(caption());
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"Picvane - b/c.gif 50x30", "Picvane - b/a.jpg 50x30",
+                                            "Picvane - b/c.gif 50x30"}));
+  EXPECT_TRUE(backend.message_boxes().empty());
+}
+
 }  // namespace
 }  // namespace pv::viewer::testing
