@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "app/about_box.h"
@@ -79,12 +80,11 @@ MainWindow::MainWindow(Session& session, Program program)
   FreeAllocated(current_picture());
   ResourceTable& resources = session.resources();
   resources.add_icon(program_icon());
-  resources.add_menu(program_.menu);
+  resources.add_menu(menu_template(program_.commands));
   resources.add_dialog(about_dialog_template(program_.about_title, program_.about_line));
   resources.add_dialog(jpeg_options_template());
   resources.add_dialog(memory_options_template());
   program_.add_dialogs(resources);
-  plug_shared_commands();
 }
 
 MainWindow::~MainWindow() {
@@ -105,28 +105,22 @@ int MainWindow::run() {
   return run_message_loop();
 }
 
-void MainWindow::plug_command(UINT id, CommandHandler handler) {
-  commands_[id] = std::move(handler);
+void MainWindow::jpeg_options_command() {
+  run_jpeg_options_dialog(state_.instance, state_.main_window, options(), program_.jpeg_save_group);
 }
 
-void MainWindow::plug_shared_commands() {
-  plug_command(kEightBitBitmap, [] { options().Use_8bitBm = options().Use_8bitBm != 0 ? 0 : 1; });
-  plug_command(kAutoResize, [this] { toggle_auto_resize(state_.main_window, view_); });
-  plug_command(kShowScrollbars, [this] { toggle_scroll_bars(state_.main_window, view_); });
-  plug_command(kOpen, [this] { open_command(); });
-  plug_command(kSaveAllOptions, [this] {
-    if (!write_options_file(state_.OptionsFileName, program_.option_fields, options())) {
-      MessageBox(state_.main_window, kCannotCreateOptionsFile, nullptr, MB_OK | MB_ICONEXCLAMATION);
-    }
-  });
-  plug_command(kJpegOptions, [this] {
-    run_jpeg_options_dialog(state_.instance, state_.main_window, options(),
-                            program_.jpeg_save_group);
-  });
-  plug_command(kMemoryOptions, [this] {
-    run_memory_options_dialog(state_.instance, state_.main_window, options());
-  });
-  plug_command(kAbout, [this] { run_about_box(state_.instance, state_.main_window); });
+void MainWindow::memory_options_command() {
+  run_memory_options_dialog(state_.instance, state_.main_window, options());
+}
+
+void MainWindow::save_all_options_command() {
+  if (!write_options_file(state_.OptionsFileName, program_.option_fields, options())) {
+    MessageBox(state_.main_window, kCannotCreateOptionsFile, nullptr, MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+void MainWindow::about_command() {
+  run_about_box(state_.instance, state_.main_window);
 }
 
 LRESULT MainWindow::window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -352,24 +346,23 @@ void MainWindow::refit(bool erase) {
 
 void MainWindow::update_menu() {
   const HMENU menu = GetMenu(state_.main_window);
-  const Options& o = options();
-  if (menu_states_) menu_states_(menu);
-  EnableMenuItem(menu, kEightBitBitmap, menu_state(display().nColors > 256, MF_ENABLED, MF_GRAYED));
-  CheckMenuItem(menu, kEightBitBitmap, menu_state(o.Use_8bitBm != 0, MF_CHECKED, MF_UNCHECKED));
-  CheckMenuItem(menu, kAutoResize, menu_state(o.AutoResize != 0, MF_CHECKED, MF_UNCHECKED));
-  EnableMenuItem(menu, kShowScrollbars, menu_state(o.AutoResize != 0, MF_GRAYED, MF_ENABLED));
-  CheckMenuItem(menu, kShowScrollbars, menu_state(o.ShowScrollBars != 0, MF_CHECKED, MF_UNCHECKED));
+  for (const CommandRow& row : program_.commands) {
+    if (row.greyed != nullptr) {
+      EnableMenuItem(menu, row.id, menu_state(row.greyed(*this), MF_GRAYED, MF_ENABLED));
+    }
+    if (row.checked != nullptr) {
+      CheckMenuItem(menu, row.id, menu_state(row.checked(*this), MF_CHECKED, MF_UNCHECKED));
+    }
+  }
 }
 
 void MainWindow::on_command(UINT id) {
-  if (id == kExit) {
-    SendMessage(state_.main_window, WM_CLOSE, 0, 0);
-    return;
-  }
-  const auto command = commands_.find(id);
-  // A command of the other program's menu does nothing here.
-  if (command == commands_.end()) return;
-  command->second();
+  const auto row =
+      std::find_if(program_.commands.begin(), program_.commands.end(),
+                   [id](const CommandRow& r) { return r.text != nullptr && r.id == id; });
+  // A number the menu does not hold does nothing.
+  if (row == program_.commands.end()) return;
+  row->run(*this);
   if (IsWindow(state_.main_window) != 0) update_menu();
 }
 

@@ -6,13 +6,13 @@
 // and plugs in its own commands and hooks before the window is shown.
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "app/browse_list.h"
 #include "app/file_dialogs.h"
+#include "app/menu.h"
 #include "app/option_dialogs.h"
 #include "app/options_file.h"
 #include "app/picture_view.h"
@@ -38,7 +38,8 @@ struct Program {
   // Turns a loaded JPEG upright by its EXIF orientation; false when there
   // was no memory to turn it (told, the picture as it was).
   bool (*orient)(const std::string& jpeg_path, Picture& picture);
-  win::MenuTemplate menu;
+  // The menu, its commands and their states, in menu order.
+  std::span<const CommandRow> commands;
   const char* about_title;
   const char* about_line;
   SaveGroup jpeg_save_group;
@@ -90,9 +91,13 @@ class MainWindow {
   // Every JPEG loaded from now on is turned upright by its EXIF orientation.
   void turn_photos_upright() { auto_orient_ = true; }
 
-  // A command of the menu; one plugged again replaces the shared one.
-  using CommandHandler = std::function<void()>;
-  void plug_command(win::UINT id, CommandHandler handler);
+  // The commands both programs have.
+  // The Open command: its dialog, then the load.
+  void open_command();
+  void jpeg_options_command();
+  void memory_options_command();
+  void save_all_options_command();
+  void about_command();
 
   // The load shared by Open, the file argument and the slide show: the
   // picture is replaced and the window fitted to it. A failure either ends
@@ -105,6 +110,7 @@ class MainWindow {
 
   win::HWND hwnd() const { return state_.main_window; }
   MainWindowState& state() { return state_; }
+  const MainWindowState& state() const { return state_; }
   View& view() { return view_; }
   PictureView& picture_view() { return picture_view_; }
   // Fits the window to the picture after an edit changed its size.
@@ -121,18 +127,12 @@ class MainWindow {
   // and shows it; after the program's commands and hooks are plugged.
   void show(int nCmdShow);
 
-  // The Open command: its dialog, then the load.
-  void open_command();
-
-  // A program with a timer, a left click that stops something, work to end
-  // with the window, or menu items of its own sets these; without them the
-  // timer and the click get the default processing.
+  // A program with a timer, a left click that stops something or work to
+  // end with the window sets these; without them the timer and the click
+  // get the default processing.
   void on_timer(std::function<void()> handler) { timer_ = std::move(handler); }
   void on_left_click(std::function<void()> handler) { left_click_ = std::move(handler); }
   void on_destroy(std::function<void()> handler) { destroy_ = std::move(handler); }
-  void add_menu_states(std::function<void(win::HMENU menu)> states) {
-    menu_states_ = std::move(states);
-  }
 
  private:
   win::LRESULT window_procedure(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
@@ -150,7 +150,6 @@ class MainWindow {
   void browse(const std::function<std::optional<std::string>()>& move);
   void on_command(win::UINT id);
   void on_window_destroyed();
-  void plug_shared_commands();
   void show_loaded_picture(const std::string& path);
   // The caption of the picture shown, or the bare title without one.
   void restore_caption();
@@ -167,11 +166,9 @@ class MainWindow {
   BrowseList browse_;
   FileDialogState dialogs_;
   std::unique_ptr<WindowHost> host_;
-  std::map<win::UINT, CommandHandler> commands_;
   std::function<void()> timer_;
   std::function<void()> left_click_;
   std::function<void()> destroy_;
-  std::function<void(win::HMENU)> menu_states_;
   bool edited_ = false;
   bool auto_orient_ = false;
   bool fatal_ = false;

@@ -1,8 +1,5 @@
 #include "shell/edit_commands.h"
 
-#include <memory>
-
-#include "app/menu.h"
 #include "app/view.h"
 #include "core/options.h"
 #include "edit/rotate.h"
@@ -25,40 +22,53 @@ bool picture_held() {
   return current_picture().image_loaded != 0;
 }
 
-void flip(MainWindow& window, FlipDirection direction) {
+void flip(app::MainWindow& window, FlipDirection direction) {
   if (!picture_held()) return;
   Flip(current_picture(), direction);
   window.picture_edited();
   InvalidateRect(window.hwnd(), nullptr, 0);
 }
 
-void color_command(MainWindow& window, int16_t HSV_selected, ColorDialogMemory& memory) {
+// The colour dialogs are picvane's own: its window keeps their memory.
+void color_command(app::MainWindow& app_window, int16_t HSV_selected) {
+  auto& window = static_cast<MainWindow&>(app_window);
   window.hsv_selected() = HSV_selected;
   if (!picture_held()) return;
-  if (run_color_dialog(window.state().instance, window.hwnd(), HSV_selected, memory) != 0) {
+  if (run_color_dialog(window.state().instance, window.hwnd(), HSV_selected,
+                       window.color_memory()) != 0) {
     window.picture_edited();
   }
 }
 
 }  // namespace
 
-void plug_edit_commands(MainWindow& window) {
-  window.plug_command(kRotate, [&window] {
-    if (!picture_held() || Rotate(current_picture()) == 0) return;
-    window.picture_edited();
-    window.refit(false);
-  });
-  window.plug_command(kFlipHorizontal, [&window] { flip(window, FlipDirection::LeftRight); });
-  window.plug_command(kFlipVertical, [&window] { flip(window, FlipDirection::TopBottom); });
-  window.plug_command(kResize, [&window] {
-    if (!picture_held()) return;
-    if (run_resize_dialog(window.state().instance, window.hwnd()) == 0) return;
-    window.picture_edited();
-    window.refit(true);
-  });
-  auto memory = std::make_shared<ColorDialogMemory>();
-  window.plug_command(kHsvAdjustment, [&window, memory] { color_command(window, 1, *memory); });
-  window.plug_command(kColorBalance, [&window, memory] { color_command(window, 0, *memory); });
+void rotate_command(app::MainWindow& window) {
+  if (!picture_held() || Rotate(current_picture()) == 0) return;
+  window.picture_edited();
+  window.refit(false);
+}
+
+void flip_horizontal_command(app::MainWindow& window) {
+  flip(window, FlipDirection::LeftRight);
+}
+
+void flip_vertical_command(app::MainWindow& window) {
+  flip(window, FlipDirection::TopBottom);
+}
+
+void resize_command(app::MainWindow& window) {
+  if (!picture_held()) return;
+  if (run_resize_dialog(window.state().instance, window.hwnd()) == 0) return;
+  window.picture_edited();
+  window.refit(true);
+}
+
+void hsv_adjustment_command(app::MainWindow& window) {
+  color_command(window, 1);
+}
+
+void color_balance_command(app::MainWindow& window) {
+  color_command(window, 0);
 }
 
 }  // namespace pv::shell

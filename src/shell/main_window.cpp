@@ -19,6 +19,60 @@ namespace pv::shell {
 using namespace pv::win;
 using namespace pv::app;
 
+namespace {
+
+MainWindow& picvane(app::MainWindow& window) {
+  return static_cast<MainWindow&>(window);
+}
+
+bool no_picture_yet(const app::MainWindow& window) {
+  return !window.state().picture_ever_loaded;
+}
+
+bool slide_show_cycles(const app::MainWindow&) {
+  return options().sshow_looping != 0;
+}
+
+void open_during_show(app::MainWindow& window) {
+  window.open_command();
+  // The show goes on from its next name.
+  if (batch().SlideShow != 0) SetTimer(window.hwnd(), kSlideShowTimer, kNextSlideDelay);
+}
+
+constexpr CommandRow kCommands[] = {
+    with_run(kOpenRow, open_during_show),
+    {kFileMenu, "&Save", kSave, MF_GRAYED, [](app::MainWindow& w) { picvane(w).save_command(); },
+     no_picture_yet},
+    {kFileMenu, "&Batch Conversion", kBatchConversion, 0,
+     [](app::MainWindow& w) { picvane(w).batch_conversion_command(); }},
+    {kFileMenu, "S&lideshow", kSlideshow, 0,
+     [](app::MainWindow& w) { picvane(w).slide_show_command(); }},
+    separator(kFileMenu),
+    kJpegOptionsRow,
+    kMemoryOptionsRow,
+    kSaveAllOptionsRow,
+    separator(kFileMenu),
+    kExitRow,
+    {kEditMenu, "&HSV Adjustment", kHsvAdjustment, MF_GRAYED, hsv_adjustment_command,
+     no_picture_yet},
+    {kEditMenu, "&Color Balance", kColorBalance, MF_GRAYED, color_balance_command, no_picture_yet},
+    separator(kEditMenu),
+    {kEditMenu, " &Rotate", kRotate, MF_GRAYED, rotate_command, no_picture_yet},
+    {kEditMenu, "Flip &Horizontal", kFlipHorizontal, MF_GRAYED, flip_horizontal_command,
+     no_picture_yet},
+    {kEditMenu, "Flip &Vertical", kFlipVertical, MF_GRAYED, flip_vertical_command, no_picture_yet},
+    {kEditMenu, "Re&size", kResize, MF_GRAYED, resize_command, no_picture_yet},
+    kEightBitBitmapRow,
+    kAutoResizeRow,
+    kShowScrollbarsRow,
+    {kOptionsMenu, "&Cycle Slideshow", kCycleSlideshow, 0,
+     [](app::MainWindow&) { options().sshow_looping = options().sshow_looping != 0 ? 0 : 1; },
+     nullptr, slide_show_cycles},
+    kAboutRow,
+};
+
+}  // namespace
+
 app::Program picvane_program() {
   return app::Program{
       .name = "picvane",
@@ -28,7 +82,7 @@ app::Program picvane_program() {
       .opens = can_open,
       .load = load_picture,
       .orient = auto_orient,
-      .menu = picvane_menu(),
+      .commands = kCommands,
       .about_title = "Picvane v1.1",
       .about_line = "Picture viewer and converter",
       .jpeg_save_group = SaveGroup::Editable,
@@ -39,29 +93,10 @@ app::Program picvane_program() {
 MainWindow::MainWindow(Session& session, int nCmdShow)
     : app::MainWindow(session, picvane_program()) {
   reset_batch();
-  plug_edit_commands(*this);
-  plug_command(kOpen, [this] {
-    open_command();
-    // The show goes on from its next name.
-    if (batch().SlideShow != 0) SetTimer(hwnd(), kSlideShowTimer, kNextSlideDelay);
-  });
-  plug_command(kSave, [this] { save_command(); });
-  plug_command(kBatchConversion, [this] { batch_conversion_command(); });
-  plug_command(kSlideshow, [this] { slide_show_command(); });
-  plug_command(kCycleSlideshow,
-               [] { options().sshow_looping = options().sshow_looping != 0 ? 0 : 1; });
   on_timer([this] { slide_show_tick(); });
   on_left_click(stop_on_left_click);
   on_destroy([] {
     if (batch().SlideShow != 0) sshow_end();
-  });
-  add_menu_states([this](HMENU menu) {
-    for (UINT id :
-         {kSave, kHsvAdjustment, kColorBalance, kRotate, kFlipHorizontal, kFlipVertical, kResize}) {
-      EnableMenuItem(menu, id, menu_state(state().picture_ever_loaded, MF_ENABLED, MF_GRAYED));
-    }
-    CheckMenuItem(menu, kCycleSlideshow,
-                  menu_state(options().sshow_looping != 0, MF_CHECKED, MF_UNCHECKED));
   });
   show(nCmdShow);
 }

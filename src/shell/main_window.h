@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "platform/session.h"
 #include "platform/win_constants.h"
+#include "shell/color_dialog.h"
 
 namespace pv::shell {
 
@@ -18,16 +19,19 @@ class MainWindow : public app::MainWindow {
 
   // Which colour dialog was chosen last: 1 HSV adjustment, 0 colour balance.
   int16_t& hsv_selected() { return hsv_selected_; }
+  ColorDialogMemory& color_memory() { return color_memory_; }
 
- private:
-  // Batch conversion and the slide show (batch_commands.cpp).
+  // picvane's own commands.
+  void save_command();
   void batch_conversion_command();
   void slide_show_command();
+
+ private:
+  // The slide show's timer (batch_commands.cpp).
   void slide_show_tick();
 
-  void save_command();
-
   int16_t hsv_selected_ = 0;
+  ColorDialogMemory color_memory_;
 };
 
 // picvane's parts of the shared main window.

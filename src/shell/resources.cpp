@@ -1,7 +1,6 @@
 #include "shell/resources.h"
 
 #include "app/file_dialogs.h"
-#include "app/menu.h"
 #include "platform/win_constants.h"
 #include "shell/batch_dialog.h"
 #include "shell/color_dialog.h"
@@ -17,36 +16,6 @@ namespace {
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 }  // namespace
-
-MenuTemplate picvane_menu() {
-  MenuTemplate menu{"picvane", {}};
-  menu.items = {
-      {"&File",
-       0,
-       0,
-       {item("&Open...", kOpen), item("&Save", kSave, MF_GRAYED),
-        item("&Batch Conversion", kBatchConversion), item("S&lideshow", kSlideshow), separator(),
-        item("&JPEG Options", kJpegOptions), item("&Memory Options", kMemoryOptions),
-        item("Save &All Options", kSaveAllOptions), separator(), item("E&xit", kExit)}},
-      {"&Edit",
-       0,
-       0,
-       {item("&HSV Adjustment", kHsvAdjustment, MF_GRAYED),
-        item("&Color Balance", kColorBalance, MF_GRAYED), separator(),
-        item(" &Rotate", kRotate, MF_GRAYED), item("Flip &Horizontal", kFlipHorizontal, MF_GRAYED),
-        item("Flip &Vertical", kFlipVertical, MF_GRAYED), item("Re&size", kResize, MF_GRAYED)}},
-      {"&Options",
-       0,
-       0,
-       {item("&8-bit Bitmap", kEightBitBitmap, MF_GRAYED),
-        item("&Auto-resize", kAutoResize, MF_CHECKED),
-        item("&Show Scrollbars", kShowScrollbars, MF_GRAYED),
-        item("&Cycle Slideshow", kCycleSlideshow)}},
-      // The backspace puts Help at the right end of the menu bar.
-      {"\b&Help", 0, 0, {item("&About", kAbout)}},
-  };
-  return menu;
-}
 
 DialogTemplate save_dialog_template() {
   using namespace pv::app;

@@ -1,12 +1,11 @@
 #pragma once
-// picvane's menu and dialogs as data.
+// picvane's dialogs as data.
 
 #include "platform/resources.h"
 #include "platform/win_types.h"
 
 namespace pv::shell {
 
-win::MenuTemplate picvane_menu();
 win::DialogTemplate save_dialog_template();
 
 // The program's own dialogs and the Open dialog; the main window adds the

@@ -31,26 +31,11 @@ void place(DialogTemplate& dialog, int id, int x, int y, int width, int height) 
   }
 }
 
-MenuTemplate picvanev_menu() {
-  MenuTemplate menu{"picvane", {}};
-  menu.items = {
-      {"&File",
-       0,
-       0,
-       {item("&Open...", kOpen), separator(), item("&JPEG Options", kJpegOptions),
-        item("&Memory Options", kMemoryOptions), item("Save &All Options", kSaveAllOptions),
-        separator(), item("E&xit", kExit)}},
-      {"&Options",
-       0,
-       0,
-       {item("&8-bit Bitmap", kEightBitBitmap, MF_GRAYED),
-        item("&Auto-resize", kAutoResize, MF_CHECKED),
-        item("&Show Scrollbars", kShowScrollbars, MF_GRAYED)}},
-      // The backspace puts Help at the right end of the menu bar.
-      {"\b&Help", 0, 0, {item("&About", kAbout)}},
-  };
-  return menu;
-}
+constexpr CommandRow kCommands[] = {
+    kOpenRow,           separator(kFileMenu), kJpegOptionsRow, kMemoryOptionsRow,
+    kSaveAllOptionsRow, separator(kFileMenu), kExitRow,        kEightBitBitmapRow,
+    kAutoResizeRow,     kShowScrollbarsRow,   kAboutRow,
+};
 
 // The shared Open dialog without the buttons of the formats the viewer does
 // not open, the format group shrunk around JPEG and GIF.
@@ -81,7 +66,7 @@ app::Program picvanev_program() {
       .opens = opens,
       .load = open_picture,
       .orient = auto_orient,
-      .menu = picvanev_menu(),
+      .commands = kCommands,
       .about_title = "Picvane Viewer v1.1",
       .about_line = "Picture viewer",
       .jpeg_save_group = app::SaveGroup::Greyed,

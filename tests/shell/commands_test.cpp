@@ -291,25 +291,28 @@ TEST_F(CommandsTest, ExitReleasesThePictureAndEndsWithStatus0) {
   EXPECT_EQ(current_picture().image_loaded, 0);
 }
 
-TEST_F(CommandsTest, PluggedCommandsRunAndOthersDoNothing) {
+TEST_F(CommandsTest, TheTablesCommandsRunAndOthersDoNothing) {
   start();
-  int rotated = 0;
-  window->plug_command(kRotate, [&] { ++rotated; });
-  SendMessage(hwnd(), WM_COMMAND, kRotate, 0);
-  EXPECT_EQ(rotated, 1);
   // A greyed command sent without a picture, and a number no menu holds:
-  // neither runs the plugged handler, opens anything or ends the program.
+  // neither changes anything, opens anything or ends the program.
   const UINT save_state = menu_state(hwnd(), kSave);
   SendMessage(hwnd(), WM_COMMAND, kFlipVertical, 0);
+  SendMessage(hwnd(), WM_COMMAND, kRotate, 0);
   SendMessage(hwnd(), WM_COMMAND, 999, 0);
   backend.dispatch_pending();
-  EXPECT_EQ(rotated, 1);
   EXPECT_TRUE(IsWindow(hwnd()));
   EXPECT_EQ(top_level_windows().size(), 1u);
   EXPECT_TRUE(backend.message_boxes().empty());
   EXPECT_EQ(caption(), "Picvane");
   EXPECT_EQ(menu_state(hwnd(), kSave), save_state);
   EXPECT_EQ(current_picture().image_loaded, 0);
+
+  // With a picture the same message runs the table's command.
+  window->open_file("pic.tga");
+  backend.dispatch_pending();
+  SendMessage(hwnd(), WM_COMMAND, kRotate, 0);
+  EXPECT_EQ(current_picture().image_width, 150);
+  EXPECT_EQ(current_picture().bmHeight, 230);
 }
 
 TEST_F(CommandsTest, ALeftClickStopsTheSlideShowAndBatchConversion) {
