@@ -8,13 +8,13 @@
 #include "core/options.h"
 #include "platform/win_api.h"
 #include "shell/batch_dialog.h"
-#include "shell/main_window.h"
+#include "shell/picvane_window.h"
 
 namespace pv::shell {
 
 using namespace pv::win;
 
-void MainWindow::batch_conversion_command() {
+void PicvaneWindow::batch_conversion_command() {
   begin_batch_conversion();
   run_batch_dialog(state().instance, hwnd(), dialogs());
   // Cancel leaves the list empty: the caption is only kept and put back.
@@ -22,14 +22,14 @@ void MainWindow::batch_conversion_command() {
   guarded_run(dialogs().FileName, [] { compress_files(); });
 }
 
-void MainWindow::slide_show_command() {
+void PicvaneWindow::slide_show_command() {
   begin_slide_show();
   run_batch_dialog(state().instance, hwnd(), dialogs());
   // Also after Cancel: the first tick then finds the list empty and ends the show.
   SetTimer(hwnd(), kSlideShowTimer, kFirstSlideDelay);
 }
 
-void MainWindow::slide_show_tick() {
+void PicvaneWindow::slide_show_tick() {
   KillTimer(hwnd(), kSlideShowTimer);
   const std::optional<Slide> slide = next_slide();
   if (!slide) return;

@@ -6,7 +6,7 @@
 #include "picture/picture.h"
 #include "platform/win_api.h"
 #include "shell/color_dialog.h"
-#include "shell/main_window.h"
+#include "shell/picvane_window.h"
 #include "shell/resize_dialog.h"
 
 namespace pv::shell {
@@ -31,7 +31,7 @@ void flip(app::MainWindow& window, FlipDirection direction) {
 
 // The colour dialogs are picvane's own: its window keeps their memory.
 void color_command(app::MainWindow& app_window, int16_t HSV_selected) {
-  auto& window = static_cast<MainWindow&>(app_window);
+  auto& window = static_cast<PicvaneWindow&>(app_window);
   window.hsv_selected() = HSV_selected;
   if (!picture_held()) return;
   if (run_color_dialog(window.state().instance, window.hwnd(), HSV_selected,

@@ -14,7 +14,7 @@
 #include "core/options.h"
 #include "picture_helpers.h"
 #include "shell/batch_dialog.h"
-#include "shell/main_window.h"
+#include "shell/picvane_window.h"
 #include "shell/resources.h"
 #include "support/bounded.h"
 #include "support/desktop_fixture.h"
@@ -23,7 +23,7 @@ namespace pv::shell::testing {
 namespace {
 
 using namespace pv::desktop_testing;
-using ShellTest = DesktopTest<MainWindow>;
+using ShellTest = DesktopTest<PicvaneWindow>;
 
 using namespace pv::win;
 using namespace pv::app;

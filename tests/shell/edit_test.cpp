@@ -12,7 +12,7 @@
 #include "edit/resize.h"
 #include "picture_helpers.h"
 #include "shell/color_dialog.h"
-#include "shell/main_window.h"
+#include "shell/picvane_window.h"
 #include "shell/resize_dialog.h"
 #include "shell/resources.h"
 #include "support/desktop_fixture.h"
@@ -21,7 +21,7 @@ namespace pv::shell::testing {
 namespace {
 
 using namespace pv::desktop_testing;
-using ShellTest = DesktopTest<MainWindow>;
+using ShellTest = DesktopTest<PicvaneWindow>;
 
 using namespace pv::win;
 using namespace pv::app;

@@ -10,7 +10,7 @@
 #include "app/options_file.h"
 #include "core/options.h"
 #include "picture_helpers.h"
-#include "shell/main_window.h"
+#include "shell/picvane_window.h"
 #include "shell/resources.h"
 #include "support/bounded.h"
 #include "support/desktop_fixture.h"
@@ -19,7 +19,7 @@ namespace pv::shell::testing {
 namespace {
 
 using namespace pv::desktop_testing;
-using ShellTest = DesktopTest<MainWindow>;
+using ShellTest = DesktopTest<PicvaneWindow>;
 
 using namespace pv::win;
 using namespace pv::app;

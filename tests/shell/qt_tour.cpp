@@ -18,7 +18,7 @@
 #include "platform/session.h"
 #include "platform/win_api.h"
 #include "robot.h"
-#include "shell/main_window.h"
+#include "shell/picvane_window.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   const std::string file = argv[2];
   pv::win::QtBackend backend(argc, argv);
   pv::win::Session session(backend);
-  pv::shell::MainWindow window(session);
+  pv::shell::PicvaneWindow window(session);
   window.open_file(file);
   QWidget* top = backend.window_widget(window.hwnd());
 

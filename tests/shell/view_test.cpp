@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "picture_helpers.h"
-#include "shell/main_window.h"
+#include "shell/picvane_window.h"
 #include "shell/resources.h"
 #include "support/desktop_fixture.h"
 
@@ -15,7 +15,7 @@ namespace pv::shell::testing {
 namespace {
 
 using namespace pv::desktop_testing;
-using ShellTest = DesktopTest<MainWindow>;
+using ShellTest = DesktopTest<PicvaneWindow>;
 
 using namespace pv::win;
 using namespace pv::app;

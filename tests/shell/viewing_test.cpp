@@ -13,7 +13,7 @@
 #include "app/scaled_image.h"
 #include "core/options.h"
 #include "picture_helpers.h"
-#include "shell/main_window.h"
+#include "shell/picvane_window.h"
 #include "support/desktop_fixture.h"
 #include "support/support.h"
 
@@ -124,7 +124,7 @@ TEST(NaturalOrderTest, NumbersByValueLettersWithCaseFolded) {
                                              "img2a.jpg", "IMG3.gif", "img10.jpg"}));
 }
 
-class ViewingTest : public DesktopTest<MainWindow> {
+class ViewingTest : public DesktopTest<PicvaneWindow> {
  protected:
   struct Size {
     int width;
@@ -355,9 +355,9 @@ TEST_F(BrowsingTest, ArrowsBrowseOnlyWhereThePictureDoesNotScroll) {
 // On a 256-colour display the scaled view of an 8-bit picture keeps to its
 // colour table: each pixel is the entry nearest the area's average (within
 // 5 bits a channel), as the display shows that entry.
-class Colors256ViewingTest : public DesktopTest<MainWindow> {
+class Colors256ViewingTest : public DesktopTest<PicvaneWindow> {
  protected:
-  Colors256ViewingTest() : DesktopTest<MainWindow>(DisplayDepth::Colors256) {}
+  Colors256ViewingTest() : DesktopTest<PicvaneWindow>(DisplayDepth::Colors256) {}
 };
 
 TEST_F(Colors256ViewingTest, AScaledEightBitPictureStaysCloseToItsAverages) {

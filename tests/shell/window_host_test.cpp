@@ -6,7 +6,7 @@
 #include "batch/name_list.h"
 #include "core/host.h"
 #include "picture_helpers.h"
-#include "shell/main_window.h"
+#include "shell/picvane_window.h"
 #include "support/desktop_fixture.h"
 
 namespace pv::shell::testing {
@@ -15,7 +15,7 @@ namespace {
 using namespace pv::win;
 using namespace pv::app;
 using namespace pv::desktop_testing;
-using WindowHostTest = DesktopTest<MainWindow>;
+using WindowHostTest = DesktopTest<PicvaneWindow>;
 
 HCURSOR wait_cursor() {
   return LoadCursor(HINSTANCE{}, IDC_WAIT);

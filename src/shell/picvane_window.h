@@ -11,11 +11,11 @@
 
 namespace pv::shell {
 
-class MainWindow : public app::MainWindow {
+class PicvaneWindow : public app::MainWindow {
  public:
   // Registers the class, creates the window (start-up work, options file)
   // and shows it, a fresh program each time.
-  explicit MainWindow(win::Session& session, int nCmdShow = win::SW_SHOWNORMAL);
+  explicit PicvaneWindow(win::Session& session, int nCmdShow = win::SW_SHOWNORMAL);
 
   // Which colour dialog was chosen last: 1 HSV adjustment, 0 colour balance.
   int16_t& hsv_selected() { return hsv_selected_; }

@@ -1,4 +1,4 @@
-#include "shell/main_window.h"
+#include "shell/picvane_window.h"
 
 #include "app/menu.h"
 #include "app/options_file.h"
@@ -21,8 +21,8 @@ using namespace pv::app;
 
 namespace {
 
-MainWindow& picvane(app::MainWindow& window) {
-  return static_cast<MainWindow&>(window);
+PicvaneWindow& picvane(app::MainWindow& window) {
+  return static_cast<PicvaneWindow&>(window);
 }
 
 bool no_picture_yet(const app::MainWindow& window) {
@@ -90,7 +90,7 @@ app::Program picvane_program() {
   };
 }
 
-MainWindow::MainWindow(Session& session, int nCmdShow)
+PicvaneWindow::PicvaneWindow(Session& session, int nCmdShow)
     : app::MainWindow(session, picvane_program()) {
   reset_batch();
   on_timer([this] { slide_show_tick(); });
@@ -101,7 +101,7 @@ MainWindow::MainWindow(Session& session, int nCmdShow)
   show(nCmdShow);
 }
 
-void MainWindow::save_command() {
+void PicvaneWindow::save_command() {
   state().OldFileName = dialogs().FileName;
   const std::optional<SaveChoice> chosen =
       run_save_dialog(state().instance, hwnd(), dialogs(), options().SaveFileFormat);
