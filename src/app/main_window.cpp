@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "app/about_box.h"
 #include "app/guarded_run.h"
@@ -210,14 +211,31 @@ bool when_full_screen(HWND, const PictureView& view) {
   return view.full_screen();
 }
 
-enum class KeyAction { Next, Previous, First, Last, ZoomIn, ZoomOut, OneToOne, Fit, FullScreen };
+enum class KeyAction {
+  Next,
+  Previous,
+  First,
+  Last,
+  ZoomIn,
+  ZoomOut,
+  OneToOne,
+  Fit,
+  FullScreen,
+  Scroll,       // along `bar` by `code`
+  ScrollToEnd,  // to `thumb` along the vertical bar, with Ctrl along both
+};
 
 struct KeyBinding {
   int key;
-  KeyCondition when;  // otherwise the key scrolls, as it did before
+  KeyCondition when;  // else the next binding of the key
   KeyAction action;
+  int bar = 0;
+  WPARAM code = 0;
+  int thumb = 0;
 };
 
+// Every key that is not a menu's: the view and browsing keys first, then
+// the keys that scroll as the scroll bars do.
 constexpr KeyBinding kKeys[] = {
     {VK_SPACE, always, KeyAction::Next},
     {VK_BACK, always, KeyAction::Previous},
@@ -234,6 +252,14 @@ constexpr KeyBinding kKeys[] = {
     {VK_F11, always, KeyAction::FullScreen},
     {'F', always, KeyAction::FullScreen},
     {VK_ESCAPE, when_full_screen, KeyAction::FullScreen},
+    {VK_UP, always, KeyAction::Scroll, SB_VERT, SB_LINEUP},
+    {VK_DOWN, always, KeyAction::Scroll, SB_VERT, SB_LINEDOWN},
+    {VK_LEFT, always, KeyAction::Scroll, SB_HORZ, SB_LINEUP},
+    {VK_RIGHT, always, KeyAction::Scroll, SB_HORZ, SB_LINEDOWN},
+    {VK_PRIOR, always, KeyAction::Scroll, SB_VERT, SB_PAGEUP},
+    {VK_NEXT, always, KeyAction::Scroll, SB_VERT, SB_PAGEDOWN},
+    {VK_HOME, always, KeyAction::ScrollToEnd, 0, 0, 0},
+    {VK_END, always, KeyAction::ScrollToEnd, 0, 0, 100},
 };
 
 }  // namespace
@@ -242,42 +268,49 @@ bool MainWindow::on_key(WPARAM key) {
   const HWND hwnd = state_.main_window;
   const Picture& picture = current_picture();
   const int16_t AutoResize = options().AutoResize;
-  for (const KeyBinding& binding : kKeys) {
-    if (static_cast<WPARAM>(binding.key) != key || !binding.when(hwnd, picture_view_)) continue;
-    switch (binding.action) {
-      case KeyAction::Next:
-        browse([this] { return browse_.step(1); });
-        break;
-      case KeyAction::Previous:
-        browse([this] { return browse_.step(-1); });
-        break;
-      case KeyAction::First:
-        browse([this] { return browse_.first(); });
-        break;
-      case KeyAction::Last:
-        browse([this] { return browse_.last(); });
-        break;
-      case KeyAction::ZoomIn:
-        picture_view_.zoom_about_centre(hwnd, 1, picture, AutoResize);
-        break;
-      case KeyAction::ZoomOut:
-        picture_view_.zoom_about_centre(hwnd, -1, picture, AutoResize);
-        break;
-      case KeyAction::OneToOne:
-        picture_view_.set_mode(hwnd, ViewMode::OneToOne, picture, AutoResize);
-        break;
-      case KeyAction::Fit:
-        picture_view_.set_mode(hwnd, ViewMode::Fit, picture, AutoResize);
-        break;
-      case KeyAction::FullScreen:
-        picture_view_.toggle_full_screen(hwnd, picture);
-        break;
-    }
-    return true;
-  }
-  return scroll_by_key(key, [&](int bar, WPARAM code, int thumb) {
-    picture_view_.scroll(hwnd, bar, code, thumb, picture);
+  const auto binding = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const KeyBinding& b) {
+    return static_cast<WPARAM>(b.key) == key && b.when(hwnd, picture_view_);
   });
+  if (binding == std::end(kKeys)) return false;
+  switch (binding->action) {
+    case KeyAction::Next:
+      browse([this] { return browse_.step(1); });
+      break;
+    case KeyAction::Previous:
+      browse([this] { return browse_.step(-1); });
+      break;
+    case KeyAction::First:
+      browse([this] { return browse_.first(); });
+      break;
+    case KeyAction::Last:
+      browse([this] { return browse_.last(); });
+      break;
+    case KeyAction::ZoomIn:
+      picture_view_.zoom_about_centre(hwnd, 1, picture, AutoResize);
+      break;
+    case KeyAction::ZoomOut:
+      picture_view_.zoom_about_centre(hwnd, -1, picture, AutoResize);
+      break;
+    case KeyAction::OneToOne:
+      picture_view_.set_mode(hwnd, ViewMode::OneToOne, picture, AutoResize);
+      break;
+    case KeyAction::Fit:
+      picture_view_.set_mode(hwnd, ViewMode::Fit, picture, AutoResize);
+      break;
+    case KeyAction::FullScreen:
+      picture_view_.toggle_full_screen(hwnd, picture);
+      break;
+    case KeyAction::Scroll:
+      picture_view_.scroll(hwnd, binding->bar, binding->code, 0, picture);
+      break;
+    case KeyAction::ScrollToEnd:
+      picture_view_.scroll(hwnd, SB_VERT, SB_THUMBPOSITION, binding->thumb, picture);
+      if (GetKeyState(VK_CONTROL) < 0) {
+        picture_view_.scroll(hwnd, SB_HORZ, SB_THUMBPOSITION, binding->thumb, picture);
+      }
+      break;
+  }
+  return true;
 }
 
 void MainWindow::on_wheel(WPARAM wParam) {
@@ -337,11 +370,11 @@ bool MainWindow::may_leave_picture() {
                     MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void MainWindow::refit(bool erase) {
+void MainWindow::refit(Background background) {
   Picture& picture = current_picture();
   UpdateCaptionBar(state_.main_window, dialogs_.FileName, picture);
   picture_view_.show_picture(state_.main_window, picture, options().AutoResize);
-  InvalidateRect(state_.main_window, nullptr, erase ? 1 : 0);
+  InvalidateRect(state_.main_window, nullptr, background == Background::Erase ? 1 : 0);
 }
 
 void MainWindow::update_menu() {

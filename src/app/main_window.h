@@ -113,8 +113,10 @@ class MainWindow {
   const MainWindowState& state() const { return state_; }
   View& view() { return view_; }
   PictureView& picture_view() { return picture_view_; }
-  // Fits the window to the picture after an edit changed its size.
-  void refit(bool erase);
+  // Fits the window to the picture after an edit changed its size; the
+  // background is erased where the old picture may still show.
+  enum class Background { Keep, Erase };
+  void refit(Background background);
   // The picture shown differs from its file until it is saved or replaced;
   // a browsing key or a drop asks before leaving it then.
   void picture_edited() { edited_ = true; }

@@ -298,30 +298,6 @@ constexpr int kWheelLines = 3;
 
 }  // namespace
 
-bool scroll_by_key(WPARAM key, const Scroller& scroll) {
-  struct KeyScroll {
-    int key;
-    int bar;
-    WPARAM code;
-  };
-  static constexpr KeyScroll kLinesAndPages[] = {
-      {VK_UP, SB_VERT, SB_LINEUP},    {VK_DOWN, SB_VERT, SB_LINEDOWN},
-      {VK_LEFT, SB_HORZ, SB_LINEUP},  {VK_RIGHT, SB_HORZ, SB_LINEDOWN},
-      {VK_PRIOR, SB_VERT, SB_PAGEUP}, {VK_NEXT, SB_VERT, SB_PAGEDOWN},
-  };
-  for (const KeyScroll& k : kLinesAndPages) {
-    if (static_cast<WPARAM>(k.key) != key) continue;
-    scroll(k.bar, k.code, 0);
-    return true;
-  }
-  if (key != VK_HOME && key != VK_END) return false;
-  // The first or last position; with Ctrl along both bars.
-  const int thumb = key == VK_HOME ? 0 : 100;
-  scroll(SB_VERT, SB_THUMBPOSITION, thumb);
-  if (GetKeyState(VK_CONTROL) < 0) scroll(SB_HORZ, SB_THUMBPOSITION, thumb);
-  return true;
-}
-
 void scroll_by_wheel(WPARAM wParam, const Scroller& scroll) {
   const int delta = static_cast<int16_t>(high_word(wParam));
   const int bar = (low_word(wParam) & MK_SHIFT) != 0 ? SB_HORZ : SB_VERT;

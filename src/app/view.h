@@ -53,13 +53,10 @@ win::LRESULT on_size(win::HWND hwnd, win::WPARAM kind, win::LPARAM size, View& v
 win::LRESULT on_scroll(win::HWND hwnd, win::UINT message, win::WPARAM code, win::LPARAM lParam,
                        View& view, const Picture& picture);
 
-// Keys and the wheel scroll the picture as the scroll bars do: arrows by
-// lines, Page Up and Down by pages, Home and End to the first and last
-// position (with Ctrl along both bars); the wheel by lines, with Shift
-// sideways. `scroll` moves along one bar (SB_HORZ or SB_VERT) with a
-// scroll code and, for the thumb codes, a position; false for another key.
+// The wheel scrolls the picture as the scroll bars do, by lines, with Shift
+// sideways. `scroll` moves along one bar (SB_HORZ or SB_VERT) with a scroll
+// code and, for the thumb codes, a position.
 using Scroller = std::function<void(int bar, win::WPARAM code, int thumb)>;
-bool scroll_by_key(win::WPARAM key, const Scroller& scroll);
 void scroll_by_wheel(win::WPARAM wParam, const Scroller& scroll);
 
 // Six of those messages as both programs answer them, with the display's

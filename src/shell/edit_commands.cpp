@@ -45,7 +45,7 @@ void color_command(app::MainWindow& app_window, int16_t HSV_selected) {
 void rotate_command(app::MainWindow& window) {
   if (!picture_held() || Rotate(current_picture()) == 0) return;
   window.picture_edited();
-  window.refit(false);
+  window.refit(app::MainWindow::Background::Keep);
 }
 
 void flip_horizontal_command(app::MainWindow& window) {
@@ -60,7 +60,7 @@ void resize_command(app::MainWindow& window) {
   if (!picture_held()) return;
   if (run_resize_dialog(window.state().instance, window.hwnd()) == 0) return;
   window.picture_edited();
-  window.refit(true);
+  window.refit(app::MainWindow::Background::Erase);
 }
 
 void hsv_adjustment_command(app::MainWindow& window) {
