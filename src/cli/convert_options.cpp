@@ -18,42 +18,78 @@ const char* const kUsage =
     "       picvane-convert --batch [-j N] [options] FILE...\n"
     "       picvane-convert --batch [-j N] [options] --files-from LIST [-0] [FILE...]\n";
 
-const char* const kHelp =
-    "Converts a picture the way Picvane opens and saves it.\n"
-    "\n"
-    "  -i LETTER             input format: j JPEG, g GIF, t Targa\n"
-    "                        (default: from INPUT's extension)\n"
-    "  -f LETTER             output format: j JPEG, g GIF, t Targa, b Windows BMP,\n"
-    "                        o OS/2 BMP (default: from OUTPUT's extension)\n"
-    "  --quality N           JPEG quality, 0 to 100 (default 75)\n"
-    "  --no-optimize         JPEG without optimized Huffman tables\n"
-    "  --display-colors N    colours of the display: 16, 256 or true (default true)\n"
-    "  --8bit                make 8-bit pictures on a true-colour display\n"
-    "  --one-pass            one-pass colour quantization\n"
-    "  --no-dither           no dithering while quantizing\n"
-    "  --preview             decode as the Open dialog's Preview does\n"
-    "  --temp-file           keep large work arrays in temporary files\n"
-    "  --temp-dir DIR        directory for temporary files (default: current)\n"
-    "  --quiet               no progress and no warnings\n"
-    "  --batch               convert each GIF and Targa FILE to a JPEG beside it,\n"
-    "                        named with \"jpg\" for its last three characters, as\n"
-    "                        the batch conversion does (takes --quality,\n"
-    "                        --no-optimize, --temp-file, --temp-dir, --quiet);\n"
-    "                        prints each file written, exit status 1 if any failed\n"
-    "  -j N                  with --batch: N files at a time (default: one per core)\n"
-    "  --files-from LIST     with --batch: the names in the file LIST too, one a line,\n"
-    "                        after any FILE (- reads standard input)\n"
-    "  -0, --null            names in LIST end with a NUL byte, not a newline (as\n"
-    "                        find -print0 writes them); empty names are skipped\n"
-    "  --report FILE         with --batch: one JSON object a line and file, in list\n"
-    "                        order: source, target, status (converted, failed or\n"
-    "                        skipped), message, bytes written, milliseconds; a byte\n"
-    "                        of a name that is not UTF-8 is written as \\udc80 to\n"
-    "                        \\udcff (what Python's os.fsencode turns back)\n"
-    "  --skip-up-to-date     with --batch: leave a FILE whose JPEG exists and is\n"
-    "                        newer than it (status skipped)\n"
-    "  --help                show this text\n"
-    "  --version             show the version\n";
+namespace {
+
+constexpr size_t kHelpWidth = 80;
+constexpr std::string_view kHelpIndent = "                        ";
+
+// The help of a format option: `option` in the first column, then `lead`,
+// the letter and name of each format `usable` takes and `tail`, each letter
+// kept with its name, on lines of at most kHelpWidth characters.
+std::string format_option_help(std::string_view option, std::string_view lead,
+                               bool (*usable)(PictureFormat), std::string_view tail) {
+  std::vector<std::string> pieces{std::string(lead)};
+  for (const FormatInfo& info : kPictureFormats) {
+    if (!usable(info.format)) continue;
+    if (pieces.size() > 1) pieces.back() += ',';
+    pieces.push_back(letter_of(info.format) + (" " + std::string(info.name)));
+  }
+  if (!tail.empty()) pieces.emplace_back(tail);
+  std::string text = "  " + std::string(option);
+  text.resize(kHelpIndent.size(), ' ');
+  size_t line_start = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0 && text.size() - line_start + 1 + pieces[i].size() > kHelpWidth) {
+      text += '\n';
+      line_start = text.size();
+      text += kHelpIndent;
+    } else if (i > 0) {
+      text += ' ';
+    }
+    text += pieces[i];
+  }
+  return text + '\n';
+}
+
+}  // namespace
+
+std::string help_text() {
+  return "Converts a picture the way Picvane opens and saves it.\n"
+         "\n" +
+         format_option_help("-i LETTER", "input format:", can_open, "") + std::string(kHelpIndent) +
+         "(default: from INPUT's extension)\n" +
+         format_option_help("-f LETTER", "output format:", can_save,
+                            "(default: from OUTPUT's extension)") +
+         "  --quality N           JPEG quality, 0 to 100 (default 75)\n"
+         "  --no-optimize         JPEG without optimized Huffman tables\n"
+         "  --display-colors N    colours of the display: 16, 256 or true (default true)\n"
+         "  --8bit                make 8-bit pictures on a true-colour display\n"
+         "  --one-pass            one-pass colour quantization\n"
+         "  --no-dither           no dithering while quantizing\n"
+         "  --preview             decode as the Open dialog's Preview does\n"
+         "  --temp-file           keep large work arrays in temporary files\n"
+         "  --temp-dir DIR        directory for temporary files (default: current)\n"
+         "  --quiet               no progress and no warnings\n"
+         "  --batch               convert each GIF and Targa FILE to a JPEG beside it,\n"
+         "                        named with \"jpg\" for its last three characters, as\n"
+         "                        the batch conversion does (takes --quality,\n"
+         "                        --no-optimize, --temp-file, --temp-dir, --quiet);\n"
+         "                        prints each file written, exit status 1 if any failed\n"
+         "  -j N                  with --batch: N files at a time (default: one per core)\n"
+         "  --files-from LIST     with --batch: the names in the file LIST too, one a line,\n"
+         "                        after any FILE (- reads standard input)\n"
+         "  -0, --null            names in LIST end with a NUL byte, not a newline (as\n"
+         "                        find -print0 writes them); empty names are skipped\n"
+         "  --report FILE         with --batch: one JSON object a line and file, in list\n"
+         "                        order: source, target, status (converted, failed or\n"
+         "                        skipped), message, bytes written, milliseconds; a byte\n"
+         "                        of a name that is not UTF-8 is written as \\udc80 to\n"
+         "                        \\udcff (what Python's os.fsencode turns back)\n"
+         "  --skip-up-to-date     with --batch: leave a FILE whose JPEG exists and is\n"
+         "                        newer than it (status skipped)\n"
+         "  --help                show this text\n"
+         "  --version             show the version\n";
+}
 
 namespace {
 

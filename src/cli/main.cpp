@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   const bool batch = command.mode == pv::cli::Mode::Batch;
   if (command.help) {
     std::fputs(pv::cli::kUsage, stdout);
-    std::fputs(pv::cli::kHelp, stdout);
+    std::fputs(pv::cli::help_text().c_str(), stdout);
     if (!batch) std::fputs(pv::cli::kEditHelp, stdout);
     return 0;
   }

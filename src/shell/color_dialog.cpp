@@ -14,8 +14,6 @@ using namespace pv::win;
 
 namespace {
 
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-constexpr WORD kPaletteVersion = 0x300;
 constexpr int kPageStep = 10;
 
 struct ModeTexts {

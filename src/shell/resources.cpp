@@ -12,12 +12,6 @@ namespace pv::shell {
 using namespace pv::win;
 using namespace pv::app;
 
-namespace {
-
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-
-}  // namespace
-
 MenuTemplate picvane_menu() {
   MenuTemplate menu{"picvane", {}};
   menu.items = {

@@ -330,6 +330,33 @@ TEST_F(BatchDialogTest, DisplayModeTakesJpegAndKeepsDuplicates) {
   EXPECT_TRUE(backend.message_boxes().empty());
 }
 
+// Every JPEG extension counts, in any case; conversion still refuses them.
+TEST_F(BatchDialogTest, TheSlideShowTakesEveryJpegExtension) {
+  fs::copy_file(work / "c.jpg", work / "día de playa.jpeg");
+  fs::copy_file(work / "c.jpg", work / "E.JFIF");
+  for (const UINT id : {kSlideshow, kBatchConversion}) {
+    SCOPED_TRACE(id == kSlideshow ? "slide show" : "conversion");
+    std::vector<std::string> chosen;
+    then([&] {
+      pick({"día de playa.jpeg", "E.JFIF"});
+      input::click(item(kIdAdd));
+    });
+    then([&] {
+      chosen = entries_of(kIdChosen);
+      input::click(item(IDCANCEL));
+    });
+    command(id);
+    if (id == kSlideshow) {
+      EXPECT_EQ(chosen, (std::vector<std::string>{full("día de playa.jpeg"), full("E.JFIF")}));
+      EXPECT_TRUE(backend.message_boxes().empty());
+    } else {
+      EXPECT_TRUE(chosen.empty());
+      ASSERT_EQ(backend.message_boxes().size(), 2u);
+      EXPECT_EQ(backend.message_boxes()[0].text, "día de playa.jpeg has an invalid extension!");
+    }
+  }
+}
+
 TEST_F(BatchDialogTest, RemoveDropsTheSelectedChoicesAndDirectoriesAreWalked) {
   std::vector<std::string> in_sub;
   std::string shown_directory;

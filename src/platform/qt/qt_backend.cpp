@@ -308,12 +308,9 @@ void QtBackend::cursor_changed(HCURSOR cursor, int display_count) {
 }
 
 std::optional<int> QtBackend::menu_bar_width(const Menu& menu) const {
-  // Programs estimate their menu lines from the client width in average
-  // characters and count one line from 27 on. A bar at least that wide
-  // agrees with the estimate, so that a refit never swings between two
-  // heights.
-  constexpr int kOneLineCharacters = 27;
-  return std::max(qt::menu_bar_width(menu), kOneLineCharacters * metrics_.char_width);
+  // A bar as wide as the programs' one-line estimate, so that a refit never
+  // swings between two heights.
+  return std::max(qt::menu_bar_width(menu), kOneMenuLineCharacters * metrics_.char_width);
 }
 
 QWidget* QtBackend::window_widget(HWND hwnd) const {
