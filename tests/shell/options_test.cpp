@@ -244,7 +244,7 @@ class EightBitDisplayTest : public ShellTest {
   EightBitDisplayTest() : ShellTest(DisplayDepth::Colors256) {}
 };
 
-TEST_F(EightBitDisplayTest, A256ColourDisplayGreysThe8BitItem) {
+TEST_F(EightBitDisplayTest, A256ColorDisplayGreysThe8BitItem) {
   start();
   EXPECT_EQ(menu_state(hwnd(), kEightBitBitmap), MF_GRAYED);
   EXPECT_FALSE(input::choose_menu_command(hwnd(), kEightBitBitmap));
