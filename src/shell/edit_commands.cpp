@@ -5,6 +5,7 @@
 #include "app/menu.h"
 #include "app/view.h"
 #include "core/options.h"
+#include "edit/color.h"
 #include "edit/rotate.h"
 #include "picture/picture.h"
 #include "platform/win_api.h"
@@ -39,7 +40,8 @@ void flip(MainWindow& window, FlipDirection direction) {
   InvalidateRect(window.hwnd(), nullptr, 0);
 }
 
-void color_command(MainWindow& window, int16_t HSV_selected, ColorDialogMemory& memory) {
+void color_command(MainWindow& window, ColorMode mode, ColorDialogMemory& memory) {
+  const auto HSV_selected = static_cast<int16_t>(mode);
   window.hsv_selected() = HSV_selected;
   if (!picture_held()) return;
   run_color_dialog(window.state().instance, window.hwnd(), HSV_selected, memory);
@@ -59,8 +61,10 @@ void plug_edit_commands(MainWindow& window) {
     if (run_resize_dialog(window.state().instance, window.hwnd()) != 0) refit(window, 1);
   });
   auto memory = std::make_shared<ColorDialogMemory>();
-  window.plug_command(kHsvAdjustment, [&window, memory] { color_command(window, 1, *memory); });
-  window.plug_command(kColorBalance, [&window, memory] { color_command(window, 0, *memory); });
+  window.plug_command(kHsvAdjustment,
+                      [&window, memory] { color_command(window, ColorMode::Hsv, *memory); });
+  window.plug_command(kColorBalance,
+                      [&window, memory] { color_command(window, ColorMode::Balance, *memory); });
 }
 
 }  // namespace pv::shell

@@ -44,7 +44,8 @@ class ViewSaveTest : public ::testing::Test {
 
 TEST_F(ViewSaveTest, CaptionCountsUpInWholePercentSteps) {
   make_true_color_picture(5, 300);
-  view_save((dir.path() / "out.tga").c_str(), PictureFormat::Targa, 1, 1, 1);
+  view_save((dir.path() / "out.tga").c_str(), PictureFormat::Targa, SaveMode::Save,
+            Quantize::Indexes, 1);
   ASSERT_EQ(recorder.captions.size(), 100u);  // 300 rows: every percent once
   for (int percent = 0; percent < 100; ++percent) {
     EXPECT_EQ(recorder.captions[size_t(percent)],
@@ -79,7 +80,7 @@ TEST_F(ViewSaveTest, PreloadsShowTheirProgressInTheCaption) {
 
   const auto tga = dir.path() / "in.tga";
   test::write_file(tga, test::build_targa(targa));
-  view_save(tga.c_str(), PictureFormat::Targa, 0, 1, 1);
+  view_save(tga.c_str(), PictureFormat::Targa, SaveMode::Load, Quantize::Indexes, 1);
   EXPECT_EQ(recorder.captions, expected) << "bottom-up run-length Targa";
 
   recorder.captions.clear();
@@ -94,7 +95,8 @@ TEST_F(ViewSaveTest, UnwritableFileEndsTheRunBeforeAnythingIsRead) {
   make_true_color_picture(4, 4);
   current_picture().count_rows = 7;
   try {
-    view_save((dir.path() / "missing" / "out.gif").c_str(), PictureFormat::Gif, 1, 1, 1);
+    view_save((dir.path() / "missing" / "out.gif").c_str(), PictureFormat::Gif, SaveMode::Save,
+              Quantize::Indexes, 1);
     ADD_FAILURE() << "saved";
   } catch (const FatalError& e) {
     EXPECT_STREQ(e.what(), "Could not open file\n");
@@ -163,8 +165,10 @@ TEST_F(ViewSaveTest, FailingCloseIsAFailedWrite) {
       {"JPEG", 24, [&] { save2jpg(handle(), 1, 75); },
        "Output file write error --- out of disk space?\n"},
       {"GIF of a true-colour picture", 24,
-       [&] { view_save(path.c_str(), PictureFormat::Gif, 1, 1, 1); }, "Output file write error\n"},
-      {"Targa", 24, [&] { view_save(path.c_str(), PictureFormat::Targa, 1, 1, 1); },
+       [&] { view_save(path.c_str(), PictureFormat::Gif, SaveMode::Save, Quantize::Indexes, 1); },
+       "Output file write error\n"},
+      {"Targa", 24,
+       [&] { view_save(path.c_str(), PictureFormat::Targa, SaveMode::Save, Quantize::Indexes, 1); },
        "Output file write error\n"},
       {"GIF of an 8-bit picture", 8, [&] { save2gif(current_picture(), handle()); },
        "Output file write error\n"},

@@ -81,7 +81,7 @@ class BatchTest : public ShellTest {
     directory = fs::current_path().string() + "/";
   }
 
-  // Runs command 86 or 87 choosing `names` from the work directory.
+  // Runs Batch Conversion or Slideshow choosing `names` from the work directory.
   void choose(UINT id, const std::vector<std::string>& names) {
     then([=] {
       pick(names);
