@@ -21,10 +21,10 @@ constexpr const char* kMessageCaption = "Picvane";
 
 void measure_display(HWND hwnd, View& view) {
   const HDC hdc = GetDC(hwnd);
-  Display& d = display();
-  d.nPlanes = static_cast<int16_t>(GetDeviceCaps(hdc, PLANES));
-  d.nBitsPixel = static_cast<int16_t>(GetDeviceCaps(hdc, BITSPIXEL));
-  d.nColors = colors_of_display(d.nPlanes, d.nBitsPixel);
+  Display& display_info = display();
+  display_info.nPlanes = static_cast<int16_t>(GetDeviceCaps(hdc, PLANES));
+  display_info.nBitsPixel = static_cast<int16_t>(GetDeviceCaps(hdc, BITSPIXEL));
+  display_info.nColors = colors_of_display(display_info.nPlanes, display_info.nBitsPixel);
   TEXTMETRIC metrics;
   GetTextMetrics(hdc, &metrics);
   view.cxChar = static_cast<int16_t>(metrics.tmAveCharWidth);

@@ -136,7 +136,7 @@ using Outcome = std::optional<std::string>;
 const Outcome kTaken = std::string();
 
 Outcome shared_option(std::string_view arg, Arguments& args, CommandLine& c) {
-  CodingOptions& o = c.coding;
+  CodingOptions& coding = c.coding;
   if (arg == "--help" || arg == "-h") {
     c.help = true;
   } else if (arg == "--version") {
@@ -144,24 +144,24 @@ Outcome shared_option(std::string_view arg, Arguments& args, CommandLine& c) {
   } else if (arg == "--quality") {
     const auto q = number(args.value(), 0, 100);
     if (!q) return "--quality takes a number from 0 to 100";
-    o.quality = static_cast<int16_t>(*q);
+    coding.quality = static_cast<int16_t>(*q);
   } else if (arg == "--no-optimize") {
-    o.optimize = false;
+    coding.optimize = false;
   } else if (arg == "--temp-file") {
-    o.temp_file = true;
+    coding.temp_file = true;
   } else if (arg == "--temp-dir") {
     const char* v = args.value();
     if (v == nullptr || *v == '\0') return "--temp-dir needs a directory";
-    o.temp_dir = v;
+    coding.temp_dir = v;
   } else if (arg == "--quiet" || arg == "-q") {
-    o.quiet = true;
+    coding.quiet = true;
   } else {
     return std::nullopt;
   }
   return kTaken;
 }
 
-Outcome convert_option(std::string_view arg, Arguments& args, ConvertOptions& o) {
+Outcome convert_option(std::string_view arg, Arguments& args, ConvertOptions& convert) {
   if (arg == "-i" || arg == "-f") {
     const char* v = args.value();
     if (v == nullptr || std::string_view(v).size() != 1) {
@@ -170,59 +170,59 @@ Outcome convert_option(std::string_view arg, Arguments& args, ConvertOptions& o)
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(v[0])));
     if (arg == "-i") {
       if (!opens(letter)) return "unknown input format: " + std::string(v);
-      o.input_format = letter;
+      convert.input_format = letter;
     } else {
       if (!saves(letter)) return "unknown output format: " + std::string(v);
-      o.output_format = letter;
+      convert.output_format = letter;
     }
   } else if (arg == "--display-colors") {
     const char* v = args.value();
     const std::string_view n = v != nullptr ? v : "";
     if (n == "16") {
-      o.display_bits = 4;
+      convert.display_bits = 4;
     } else if (n == "256") {
-      o.display_bits = 8;
+      convert.display_bits = 8;
     } else if (n == "true") {
-      o.display_bits = 24;
+      convert.display_bits = 24;
     } else {
       return "--display-colors takes 16, 256 or true";
     }
   } else if (arg == "--8bit") {
-    o.use_8bit = true;
+    convert.use_8bit = true;
   } else if (arg == "--one-pass") {
-    o.one_pass = true;
+    convert.one_pass = true;
   } else if (arg == "--no-dither") {
-    o.no_dither = true;
+    convert.no_dither = true;
   } else if (arg == "--preview") {
-    o.preview = true;
+    convert.preview = true;
   } else if (is_edit_option(arg)) {
     const char* v = edit_option_takes_value(arg) ? args.value() : nullptr;
-    return parse_edit(arg, v, o.edits);
+    return parse_edit(arg, v, convert.edits);
   } else {
     return std::nullopt;
   }
   return kTaken;
 }
 
-Outcome batch_option(std::string_view arg, Arguments& args, BatchOptions& o) {
+Outcome batch_option(std::string_view arg, Arguments& args, BatchOptions& batch_options) {
   if (arg == kBatch) return kTaken;  // the mode itself
   const bool attached = arg.size() > 2 && arg.substr(0, 2) == "-j";
   if (arg == "-j" || arg == "--jobs" || attached) {
     const auto jobs = number(attached ? arg.data() + 2 : args.value(), 1, kMaxWorkers);
     if (!jobs) return "-j takes a number of jobs from 1 to " + std::to_string(kMaxWorkers);
-    o.jobs = static_cast<int>(*jobs);
+    batch_options.jobs = static_cast<int>(*jobs);
   } else if (arg == "--files-from") {
     const char* v = args.value();
     if (v == nullptr || *v == '\0') return "--files-from needs a FILE (- for standard input)";
-    o.files_from = v;
+    batch_options.files_from = v;
   } else if (arg == "-0" || arg == "--null") {
-    o.null_separated = true;
+    batch_options.null_separated = true;
   } else if (arg == "--report") {
     const char* v = args.value();
     if (v == nullptr || *v == '\0') return "--report needs a FILE";
-    o.report = v;
+    batch_options.report = v;
   } else if (arg == "--skip-up-to-date") {
-    o.skip_up_to_date = true;
+    batch_options.skip_up_to_date = true;
   } else {
     return std::nullopt;
   }
@@ -238,14 +238,15 @@ bool is_batch_command(int argc, const char* const* argv) {
 }
 
 // A single conversion's files and formats, once every option is read.
-std::string finish_convert(std::vector<std::string>& positional, ConvertOptions& o) {
+std::string finish_convert(std::vector<std::string>& positional, ConvertOptions& convert) {
   if (positional.size() != 2) return "expected INPUT and OUTPUT";
-  o.input = std::move(positional[0]);
-  o.output = std::move(positional[1]);
-  if (o.input_format == 0) o.input_format = format_of_extension(o.input);
-  if (o.input_format == 0) o.input_format = 'j';
-  if (o.output_format == 0) o.output_format = format_of_extension(o.output);
-  if (o.output_format == 0) return "cannot tell the output format of " + o.output + "; use -f";
+  convert.input = std::move(positional[0]);
+  convert.output = std::move(positional[1]);
+  if (convert.input_format == 0) convert.input_format = format_of_extension(convert.input);
+  if (convert.input_format == 0) convert.input_format = 'j';
+  if (convert.output_format == 0) convert.output_format = format_of_extension(convert.output);
+  if (convert.output_format == 0)
+    return "cannot tell the output format of " + convert.output + "; use -f";
   return {};
 }
 

@@ -33,16 +33,16 @@ int usage_error(const std::string& message) {
   return kExitUsage;
 }
 
-void apply(const pv::cli::ConvertOptions& o) {
-  pv::Display& d = pv::display();
-  d.nPlanes = 1;
-  d.nBitsPixel = o.display_bits;
-  d.nColors = pv::colors_of_display(d.nPlanes, d.nBitsPixel);
+void apply(const pv::cli::ConvertOptions& convert) {
+  pv::Display& display_info = pv::display();
+  display_info.nPlanes = 1;
+  display_info.nBitsPixel = convert.display_bits;
+  display_info.nColors = pv::colors_of_display(display_info.nPlanes, display_info.nBitsPixel);
 
   pv::Options& opt = pv::options();
-  opt.Use_8bitBm = o.use_8bit ? 1 : 0;
-  opt.TwoPassQuant = o.one_pass ? 0 : 1;
-  opt.Dithering = o.no_dither ? 0 : 1;
+  opt.Use_8bitBm = convert.use_8bit ? 1 : 0;
+  opt.TwoPassQuant = convert.one_pass ? 0 : 1;
+  opt.Dithering = convert.no_dither ? 0 : 1;
 }
 
 // 0 when `path` opens for reading, else the system's reason, so that the
@@ -73,36 +73,36 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (batch) return pv::cli::run_batch(command.coding, command.batch);
-  const pv::cli::ConvertOptions& o = command.convert;
-  const auto input_format = pv::format_of_letter(o.input_format);
+  const pv::cli::ConvertOptions& convert = command.convert;
+  const auto input_format = pv::format_of_letter(convert.input_format);
   if (!input_format || !pv::can_open(*input_format)) {
-    return usage_error(std::string("this build cannot read format ") + o.input_format);
+    return usage_error(std::string("this build cannot read format ") + convert.input_format);
   }
-  const auto output_format = pv::format_of_letter(o.output_format);
+  const auto output_format = pv::format_of_letter(convert.output_format);
   if (!output_format) {
-    return usage_error(std::string("this build cannot write format ") + o.output_format);
+    return usage_error(std::string("this build cannot write format ") + convert.output_format);
   }
-  apply(o);
+  apply(convert);
   pv::cli::apply_coding_options(command.coding);
   pv::install_signal_cleanup();
 
-  pv::cli::TerminalHost terminal(o.input, command.coding.quiet);
+  pv::cli::TerminalHost terminal(convert.input, command.coding.quiet);
   pv::ScopedHost scoped(terminal);
-  if (const int error = open_error(o.input); error != 0) {
+  if (const int error = open_error(convert.input); error != 0) {
     terminal.report(std::strerror(error));
     return kExitFatal;
   }
   try {
-    pv::load_picture(*input_format, o.input, o.preview, nullptr);
+    pv::load_picture(*input_format, convert.input, convert.preview, nullptr);
     terminal.end_of_run();
-    if (!pv::cli::apply_edits(o.edits)) {
+    if (!pv::cli::apply_edits(convert.edits)) {
       terminal.show_silenced_message();  // the editor's memory message
       return kExitFatal;
     }
     // As the Save dialog does: create the file, then hand its handle over.
     // A failed save leaves no partial file and never the previous one cut.
-    terminal.set_file_name(o.output);
-    pv::OutputFile output(o.output);
+    terminal.set_file_name(convert.output);
+    pv::OutputFile output(convert.output);
     const int handle = output.open();
     if (handle < 0) {
       terminal.report(std::string("cannot create: ") + std::strerror(errno));
