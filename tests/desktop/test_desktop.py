@@ -127,8 +127,13 @@ class DesktopTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        # openbox now and then sits on SIGTERM; the tests are done by then.
         cls.openbox.terminate()
-        cls.openbox.wait(timeout=10)
+        try:
+            cls.openbox.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            cls.openbox.kill()
+            cls.openbox.wait()
         cls.work.cleanup()
 
     def start(self, program, name, title, scale=None):
