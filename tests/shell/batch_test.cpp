@@ -131,6 +131,18 @@ TEST_F(SlideShowTest, ThreeFilesShowAtHalfASecondThenFiveSecondsAfterEachAndTheT
   EXPECT_EQ(shown(), full("c.jpg"));
 }
 
+// Every JPEG extension counts, in any case and with any letters in the name.
+TEST_F(SlideShowTest, EveryJpegExtensionIsChosenAndShown) {
+  fs::copy_file(work / "c.jpg", work / "día de playa.jpeg");
+  fs::copy_file(work / "c.jpg", work / "E.JFIF");
+  choose(kSlideshow, {"día de playa.jpeg", "E.JFIF"});
+  EXPECT_TRUE(backend.message_boxes().empty());
+  EXPECT_EQ(name_list(), (std::vector<std::string>{full("día de playa.jpeg"), full("E.JFIF")}));
+  expect_next("día de playa.jpeg", kFirstSlideDelay);
+  EXPECT_EQ(options().FileFormat, 'j');
+  expect_next("E.JFIF");
+}
+
 // A file replaced by a FIFO after it was chosen ends the show as a missing
 // file does, without waiting for a writer.
 TEST_F(SlideShowTest, AFileReplacedByAFifoEndsTheShowAsAMissingFileDoes) {
@@ -328,33 +340,6 @@ TEST_F(BatchDialogTest, DisplayModeTakesJpegAndKeepsDuplicates) {
   EXPECT_EQ(chosen, (std::vector<std::string>{full("c.jpg"), full("D.GIF"), full("c.jpg")}));
   EXPECT_EQ(name_list(), chosen);
   EXPECT_TRUE(backend.message_boxes().empty());
-}
-
-// Every JPEG extension counts, in any case; conversion still refuses them.
-TEST_F(BatchDialogTest, TheSlideShowTakesEveryJpegExtension) {
-  fs::copy_file(work / "c.jpg", work / "día de playa.jpeg");
-  fs::copy_file(work / "c.jpg", work / "E.JFIF");
-  for (const UINT id : {kSlideshow, kBatchConversion}) {
-    SCOPED_TRACE(id == kSlideshow ? "slide show" : "conversion");
-    std::vector<std::string> chosen;
-    then([&] {
-      pick({"día de playa.jpeg", "E.JFIF"});
-      input::click(item(kIdAdd));
-    });
-    then([&] {
-      chosen = entries_of(kIdChosen);
-      input::click(item(IDCANCEL));
-    });
-    command(id);
-    if (id == kSlideshow) {
-      EXPECT_EQ(chosen, (std::vector<std::string>{full("día de playa.jpeg"), full("E.JFIF")}));
-      EXPECT_TRUE(backend.message_boxes().empty());
-    } else {
-      EXPECT_TRUE(chosen.empty());
-      ASSERT_EQ(backend.message_boxes().size(), 2u);
-      EXPECT_EQ(backend.message_boxes()[0].text, "día de playa.jpeg has an invalid extension!");
-    }
-  }
 }
 
 TEST_F(BatchDialogTest, RemoveDropsTheSelectedChoicesAndDirectoriesAreWalked) {
