@@ -1,5 +1,5 @@
-"""Starts picvane and picvanev under openbox on the X server that xvfb-run
-made (a 1600x1000 screen) and checks from outside what a user sees: the whole
+"""Starts picvane and picvanev under openbox on an X server of their own
+(a 1600x1000 screen) and checks from outside what a user sees: the whole
 frame of a large picture's window on the screen, tiny and small pictures
 pixel-exact in a screenshot, the window's icon, numbers typed into the Resize
 dialog, and the wheel and Page Down moving a large picture.

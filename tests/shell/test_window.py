@@ -1,4 +1,4 @@
-"""Starts the real picvane on an X server (run under xvfb-run), opens a
+"""Starts the real picvane on an X server of its own, opens a
 picture given on the command line, and checks the painted client area pixel
 by pixel against djpeg's decoding of the same file.
 

@@ -1,4 +1,4 @@
-"""Starts the real picvanev on an X server (run under xvfb-run) with a JPEG
+"""Starts the real picvanev on an X server of its own with a JPEG
 and with a GIF named on its command line, and checks the painted client
 area pixel by pixel: the JPEG against djpeg's decoding, the GIF against its
 own colours as Pillow reads them.
