@@ -7,8 +7,7 @@ namespace pv::app {
 using namespace pv::win;
 
 DialogTemplate about_dialog_template(const char* title_line, const char* second_line) {
-  DialogTemplate dialog{
-      "About", "Picvane", 30, 30, 140, 64, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
+  DialogTemplate dialog{"About", "Picvane", 30, 30, 140, 64, kDialogStyle, {}};
   dialog.controls = {
       {kIdAboutTitle, ControlKind::Static, title_line, 0, 8, 140, 10, SS_CENTER},
       {kIdAboutLine, ControlKind::Static, second_line, 0, 22, 140, 10, SS_CENTER},

@@ -196,14 +196,18 @@ void take_list_selection(HWND hDlg, FileDialogState& state) {
   set_name_field(hDlg, state.str);
 }
 
+void relist_pattern(HWND hDlg, FileDialogState& state) {
+  SeparateFile(state.str, state.DefSpec, state.OpenName);
+  if (state.DefSpec.size() > kDefSpecLimit) state.DefSpec.resize(kDefSpecLimit);
+  if (!state.str.empty()) state.DefPath = state.str;
+  ChangeDefExt(state.DefExt, state.DefSpec);
+  UpdateListBox(hDlg, state);
+}
+
 TypedName take_typed_name(HWND hDlg, FileDialogState& state) {
   state.OpenName = dialog_text(hDlg, kIdName);
   if (has_wildcard(state.OpenName)) {
-    SeparateFile(state.str, state.DefSpec, state.OpenName);
-    if (state.DefSpec.size() > kDefSpecLimit) state.DefSpec.resize(kDefSpecLimit);
-    if (!state.str.empty()) state.DefPath = state.str;
-    ChangeDefExt(state.DefExt, state.DefSpec);
-    UpdateListBox(hDlg, state);
+    relist_pattern(hDlg, state);
     return TypedName::Relisted;
   }
   if (state.OpenName.empty()) {
@@ -231,8 +235,7 @@ void add_name_and_list(DialogTemplate& dialog, const char* name_label, int top) 
 
 DialogTemplate open_dialog_template() {
   constexpr DWORD kTab = WS_TABSTOP;
-  DialogTemplate dialog{
-      "Open", "Picvane", 10, 10, 149, 112, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
+  DialogTemplate dialog{"Open", "Picvane", 10, 10, 149, 112, kDialogStyle, {}};
   dialog.controls = {
       {kIdTitle, ControlKind::Static, "Select a File to Open", 0, 5, 149, 10, SS_CENTER}};
   add_name_and_list(dialog, "Open File &Name:", 14);

@@ -79,6 +79,11 @@ std::string dialog_text(win::HWND hDlg, int id);
 // Puts `text` into the name field and selects all of it.
 void set_name_field(win::HWND hDlg, const std::string& text);
 
+// Takes OpenName as a listing pattern: its directory part, if any, becomes
+// DefPath, the rest (cut to kDefSpecLimit) DefSpec and, where its extension
+// has no wildcard, DefExt; then relists.
+void relist_pattern(win::HWND hDlg, FileDialogState& state);
+
 enum class TypedName { Relisted, Empty, Named };
 // Reads the name field into OpenName: a pattern relists (a directory part
 // becomes DefPath), an empty field is told, otherwise the default

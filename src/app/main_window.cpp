@@ -175,7 +175,7 @@ void MainWindow::on_create(HWND hwnd, const CREATESTRUCT& create) {
       hwnd, [this] { return run_name_; }, left_click_);
   set_host(host_.get());
   measure_display(hwnd, view_);
-  state_.OptionsFileName = take_work_directory(program_.options_file);
+  state_.OptionsFileName = take_work_directory(hwnd, program_.options_file);
   load_options();
   update_menu();
   DragAcceptFiles(hwnd, 1);

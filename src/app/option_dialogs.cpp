@@ -19,7 +19,6 @@ constexpr const char* kQualityOutOfRange = "The quality factor must be between 0
 constexpr const char* kQualityCaption = "Picvane";
 constexpr const char* kInvalidDirectory = "Invalid directory!";
 
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 constexpr int kQualityChars = 3;
 
 bool checked(HWND hDlg, int id) {

@@ -57,6 +57,7 @@ std::span<const OptionField> picvanev_option_fields() {
 
 bool read_options_file(const std::string& path, std::span<const OptionField> fields,
                        Options& options) {
+  if (path.empty()) return false;
   // A FIFO or device of that name is no options file and must not block.
   FilePtr file = open_for_reading(path.c_str());
   if (!file) return false;
@@ -75,6 +76,7 @@ bool read_options_file(const std::string& path, std::span<const OptionField> fie
 
 bool write_options_file(const std::string& path, std::span<const OptionField> fields,
                         const Options& options) {
+  if (path.empty()) return false;
   // Written beside the old file and renamed over it, so a link of that
   // name is replaced rather than followed and a failed write cuts nothing.
   OutputFile output(path, SpecialTarget::Refuse, LinkTarget::ReplaceLink);

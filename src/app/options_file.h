@@ -21,14 +21,15 @@ std::span<const OptionField> picvanev_option_fields();
 // Reads the fields in table order; a byte past the end of the file reads as
 // -1 (a letter as 0xFF). The directory is the rest of its line up to 127
 // characters, so one with blanks survives; nothing left keeps TempPath.
-// False when the file cannot be opened or is not a regular file, leaving
-// every option as it was.
+// False when the file cannot be opened or is not a regular file (or the
+// path is empty: no options file), leaving every option as it was.
 bool read_options_file(const std::string& path, std::span<const OptionField> fields,
                        Options& options);
 
 // Writes the low byte of each field, then TempPath and a line feed, under a
 // temporary name renamed over `path` (a link there is replaced, not
-// followed). False when the file cannot be created or written.
+// followed). False when the file cannot be created or written, or the path
+// is empty.
 bool write_options_file(const std::string& path, std::span<const OptionField> fields,
                         const Options& options);
 

@@ -13,7 +13,8 @@ namespace pv::app {
 void measure_display(win::HWND hwnd, View& view);
 
 // The current directory becomes the work directory and TempPath; returns
-// the path of `options_file` in it.
-std::string take_work_directory(const char* options_file);
+// the path of `options_file` in it, or an empty path (no options file) with
+// a message when the directory no longer exists.
+std::string take_work_directory(win::HWND hwnd, const char* options_file);
 
 }  // namespace pv::app

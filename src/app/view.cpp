@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/options.h"
+#include "platform/backend.h"
 #include "platform/win_api.h"
 
 namespace pv::app {
@@ -29,7 +30,7 @@ class LayerPalette final : public PlatformObject {
 int estimated_menu_lines(int width, int cxChar) {
   const int num_chars = cxChar > 0 ? width / cxChar : 0;
   if (num_chars < 17) return 3;
-  if (num_chars < 27) return 2;
+  if (num_chars < kOneMenuLineCharacters) return 2;
   return 1;
 }
 

@@ -26,28 +26,28 @@ void apply_view_options(HWND hwnd, View& view) {
 }
 
 void toggle_auto_resize(HWND hwnd, View& view) {
-  Options& o = options();
-  if (o.AutoResize != 0) {
-    o.AutoResize = 0;
+  Options& settings = options();
+  if (settings.AutoResize != 0) {
+    settings.AutoResize = 0;
     apply_show_scroll_bars(hwnd, view);
     return;
   }
-  o.AutoResize = 1;
+  settings.AutoResize = 1;
   if (current_picture().image_loaded != 0) ReSizeWindow(hwnd, view, current_picture());
 }
 
 void toggle_scroll_bars(HWND hwnd, View& view) {
-  Options& o = options();
+  Options& settings = options();
   reset_view(view);
-  if (o.ShowScrollBars != 0) {
-    o.ShowScrollBars = 0;
+  if (settings.ShowScrollBars != 0) {
+    settings.ShowScrollBars = 0;
     view.hscroll_on = 0;
     view.vscroll_on = 0;
     SetScrollRange(hwnd, SB_HORZ, 0, 0, 0);
     SetScrollRange(hwnd, SB_VERT, 0, 0, 0);
     return;
   }
-  o.ShowScrollBars = 1;
+  settings.ShowScrollBars = 1;
   SetScrollRange(hwnd, SB_HORZ, 0, 100, 0);
   SetScrollRange(hwnd, SB_VERT, 0, 100, 0);
 }

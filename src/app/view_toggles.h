@@ -10,7 +10,7 @@ namespace pv::app {
 // After the options file is read: Auto-resize refits a held picture, or
 // else ShowScrollBars is applied by inverting it and carrying out its command.
 void apply_view_options(win::HWND hwnd, View& view);
-// "&Auto-resize" (84) and "&Show Scrollbars" (88).
+// The "&Auto-resize" and "&Show Scrollbars" commands.
 void toggle_auto_resize(win::HWND hwnd, View& view);
 void toggle_scroll_bars(win::HWND hwnd, View& view);
 

@@ -96,8 +96,8 @@ void compress_one(const std::string& fname) {
   }
   cinfo->output_file = stream.get();
 
-  const Options& o = options();
-  jpeg_compress(cinfo, stream.get(), o.Quality, o.Optim != 0);
+  const Options& settings = options();
+  jpeg_compress(cinfo, stream.get(), settings.Quality, settings.Optim != 0);
   source.reset();
   if (!close_stream(stream.release()) || !output.commit()) {
     raise_with_name(cinfo->emethods, kCannotWrite, target);
@@ -107,13 +107,13 @@ void compress_one(const std::string& fname) {
 void compress_files() {
   Host& h = host();
   const std::string saved_caption = h.caption();
-  BatchWork& b = batch();
-  b.BatchCompress = 1;
-  while (b.piclist) {
-    b.current_file = pop_name();
-    if (b.BatchCompress == 1) compress_one(b.current_file);
+  BatchWork& work = batch();
+  work.BatchCompress = 1;
+  while (work.piclist) {
+    work.current_file = pop_name();
+    if (work.BatchCompress == 1) compress_one(work.current_file);
   }
-  b.BatchCompress = 0;
+  work.BatchCompress = 0;
   h.end_of_run();
   h.set_caption(saved_caption);
 }

@@ -29,10 +29,10 @@ std::optional<Slide> next_slide() {
 }
 
 void begin_batch_conversion() {
-  BatchWork& b = batch();
-  if (b.SlideShow != 0) sshow_end();
-  b.SlideShow = 0;
-  b.batch_redundant_ok = 0;
+  BatchWork& work = batch();
+  if (work.SlideShow != 0) sshow_end();
+  work.SlideShow = 0;
+  work.batch_redundant_ok = 0;
 }
 
 void begin_slide_show() {

@@ -31,11 +31,11 @@ struct Slide {
 // which also clears SlideShow.
 std::optional<Slide> next_slide();
 
-// Command 86 before its dialog: the dialog is for conversion. A running
+// Batch Conversion, before its dialog: the dialog is for conversion. A running
 // show ends and its names leave the list, so the batch converts only what
 // the user chooses now.
 void begin_batch_conversion();
-// Command 87 before its dialog: the dialog is for display, and the same
+// Slideshow, before its dialog: the dialog is for display, and the same
 // file may be chosen more than once.
 void begin_slide_show();
 

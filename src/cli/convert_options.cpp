@@ -19,50 +19,86 @@ const char* const kUsage =
     "       picvane-convert --batch [-j N] [options] FILE...\n"
     "       picvane-convert --batch [-j N] [options] --files-from LIST [-0] [FILE...]\n";
 
-const char* const kHelp =
-    "Converts a picture the way Picvane opens and saves it. INPUT - reads\n"
-    "standard input, OUTPUT - writes standard output (formats from -i and -f).\n"
-    "\n"
-    "  -i LETTER             input format: j JPEG, g GIF, t Targa\n"
-    "                        (default: from INPUT's extension)\n"
-    "  -f LETTER             output format: j JPEG, g GIF, t Targa, b Windows BMP,\n"
-    "                        o OS/2 BMP (default: from OUTPUT's extension)\n"
-    "  --quality N           JPEG quality, 0 to 100 (default 75)\n"
-    "  --no-optimize         JPEG without optimized Huffman tables\n"
-    "  --display-colors N    colours of the display: 16, 256 or true (default true)\n"
-    "  --8bit                make 8-bit pictures on a true-colour display\n"
-    "  --one-pass            one-pass colour quantization\n"
-    "  --no-dither           no dithering while quantizing\n"
-    "  --preview             decode as the Open dialog's Preview does\n"
-    "  --temp-file           keep large work arrays in temporary files\n"
-    "  --temp-dir DIR        directory for temporary files (default: current)\n"
-    "  --quiet               no progress and no warnings\n"
-    "  --keep-metadata       a JPEG written from a JPEG keeps its EXIF, XMP, ICC\n"
-    "                        profile and comments, in their order\n"
-    "  --auto-orient         turn a JPEG upright as its EXIF orientation says,\n"
-    "                        before the edits (with --keep-metadata the kept EXIF\n"
-    "                        then says upright)\n"
-    "  --batch               convert each GIF and Targa FILE to a JPEG beside it,\n"
-    "                        named with \"jpg\" for its last three characters, as\n"
-    "                        the batch conversion does (takes --quality,\n"
-    "                        --no-optimize, --temp-file, --temp-dir, --quiet,\n"
-    "                        and --keep-metadata and --auto-orient, which change\n"
-    "                        nothing for GIF and Targa sources);\n"
-    "                        prints each file written, exit status 1 if any failed\n"
-    "  -j N                  with --batch: N files at a time (default: one per core)\n"
-    "  --files-from LIST     with --batch: the names in the file LIST too, one a line,\n"
-    "                        after any FILE (- reads standard input)\n"
-    "  -0, --null            names in LIST end with a NUL byte, not a newline (as\n"
-    "                        find -print0 writes them); empty names are skipped\n"
-    "  --report FILE         with --batch: one JSON object a line and file, in list\n"
-    "                        order: source, target, status (converted, failed or\n"
-    "                        skipped), message, bytes written, milliseconds; a byte\n"
-    "                        of a name that is not UTF-8 is written as \\udc80 to\n"
-    "                        \\udcff (what Python's os.fsencode turns back)\n"
-    "  --skip-up-to-date     with --batch: leave a FILE whose JPEG exists and is\n"
-    "                        newer than it (status skipped)\n"
-    "  --help                show this text\n"
-    "  --version             show the version\n";
+namespace {
+
+constexpr size_t kHelpWidth = 80;
+constexpr std::string_view kHelpIndent = "                        ";
+
+// The help of a format option: `option` in the first column, then `lead`,
+// the letter and name of each format `usable` takes and `tail`, each letter
+// kept with its name, on lines of at most kHelpWidth characters.
+std::string format_option_help(std::string_view option, std::string_view lead,
+                               bool (*usable)(PictureFormat), std::string_view tail) {
+  std::vector<std::string> pieces{std::string(lead)};
+  for (const FormatInfo& info : kPictureFormats) {
+    if (!usable(info.format)) continue;
+    if (pieces.size() > 1) pieces.back() += ',';
+    pieces.push_back(letter_of(info.format) + (" " + std::string(info.name)));
+  }
+  if (!tail.empty()) pieces.emplace_back(tail);
+  std::string text = "  " + std::string(option);
+  text.resize(kHelpIndent.size(), ' ');
+  size_t line_start = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0 && text.size() - line_start + 1 + pieces[i].size() > kHelpWidth) {
+      text += '\n';
+      line_start = text.size();
+      text += kHelpIndent;
+    } else if (i > 0) {
+      text += ' ';
+    }
+    text += pieces[i];
+  }
+  return text + '\n';
+}
+
+}  // namespace
+
+std::string help_text() {
+  return "Converts a picture the way Picvane opens and saves it. INPUT - reads\n"
+         "standard input, OUTPUT - writes standard output (formats from -i and -f).\n"
+         "\n" +
+         format_option_help("-i LETTER", "input format:", can_open, "") + std::string(kHelpIndent) +
+         "(default: from INPUT's extension)\n" +
+         format_option_help("-f LETTER", "output format:", can_save,
+                            "(default: from OUTPUT's extension)") +
+         "  --quality N           JPEG quality, 0 to 100 (default 75)\n"
+         "  --no-optimize         JPEG without optimized Huffman tables\n"
+         "  --display-colors N    colours of the display: 16, 256 or true (default true)\n"
+         "  --8bit                make 8-bit pictures on a true-colour display\n"
+         "  --one-pass            one-pass colour quantization\n"
+         "  --no-dither           no dithering while quantizing\n"
+         "  --preview             decode as the Open dialog's Preview does\n"
+         "  --temp-file           keep large work arrays in temporary files\n"
+         "  --temp-dir DIR        directory for temporary files (default: current)\n"
+         "  --quiet               no progress and no warnings\n"
+         "  --keep-metadata       a JPEG written from a JPEG keeps its EXIF, XMP, ICC\n"
+         "                        profile and comments, in their order\n"
+         "  --auto-orient         turn a JPEG upright as its EXIF orientation says,\n"
+         "                        before the edits (with --keep-metadata the kept EXIF\n"
+         "                        then says upright)\n"
+         "  --batch               convert each GIF and Targa FILE to a JPEG beside it,\n"
+         "                        named with \"jpg\" for its last three characters, as\n"
+         "                        the batch conversion does (takes --quality,\n"
+         "                        --no-optimize, --temp-file, --temp-dir, --quiet,\n"
+         "                        and --keep-metadata and --auto-orient, which change\n"
+         "                        nothing for GIF and Targa sources);\n"
+         "                        prints each file written, exit status 1 if any failed\n"
+         "  -j N                  with --batch: N files at a time (default: one per core)\n"
+         "  --files-from LIST     with --batch: the names in the file LIST too, one a line,\n"
+         "                        after any FILE (- reads standard input)\n"
+         "  -0, --null            names in LIST end with a NUL byte, not a newline (as\n"
+         "                        find -print0 writes them); empty names are skipped\n"
+         "  --report FILE         with --batch: one JSON object a line and file, in list\n"
+         "                        order: source, target, status (converted, failed or\n"
+         "                        skipped), message, bytes written, milliseconds; a byte\n"
+         "                        of a name that is not UTF-8 is written as \\udc80 to\n"
+         "                        \\udcff (what Python's os.fsencode turns back)\n"
+         "  --skip-up-to-date     with --batch: leave a FILE whose JPEG exists and is\n"
+         "                        newer than it (status skipped)\n"
+         "  --help                show this text\n"
+         "  --version             show the version\n";
+}
 
 namespace {
 
@@ -109,7 +145,7 @@ using Outcome = std::optional<std::string>;
 const Outcome kTaken = std::string();
 
 Outcome shared_option(std::string_view arg, Arguments& args, CommandLine& c) {
-  CodingOptions& o = c.coding;
+  CodingOptions& coding = c.coding;
   if (arg == "--help" || arg == "-h") {
     c.help = true;
   } else if (arg == "--version") {
@@ -117,28 +153,28 @@ Outcome shared_option(std::string_view arg, Arguments& args, CommandLine& c) {
   } else if (arg == "--quality") {
     const auto q = number(args.value(), 0, 100);
     if (!q) return "--quality takes a number from 0 to 100";
-    o.quality = static_cast<int16_t>(*q);
+    coding.quality = static_cast<int16_t>(*q);
   } else if (arg == "--no-optimize") {
-    o.optimize = false;
+    coding.optimize = false;
   } else if (arg == "--temp-file") {
-    o.temp_file = true;
+    coding.temp_file = true;
   } else if (arg == "--temp-dir") {
     const char* v = args.value();
     if (v == nullptr || *v == '\0') return "--temp-dir needs a directory";
-    o.temp_dir = v;
+    coding.temp_dir = v;
   } else if (arg == "--quiet" || arg == "-q") {
-    o.quiet = true;
+    coding.quiet = true;
   } else if (arg == "--keep-metadata") {
-    o.keep_metadata = true;
+    coding.keep_metadata = true;
   } else if (arg == "--auto-orient") {
-    o.auto_orient = true;
+    coding.auto_orient = true;
   } else {
     return std::nullopt;
   }
   return kTaken;
 }
 
-Outcome convert_option(std::string_view arg, Arguments& args, ConvertOptions& o) {
+Outcome convert_option(std::string_view arg, Arguments& args, ConvertOptions& convert) {
   if (arg == "-i" || arg == "-f") {
     const char* v = args.value();
     if (v == nullptr || std::string_view(v).size() != 1) {
@@ -147,59 +183,59 @@ Outcome convert_option(std::string_view arg, Arguments& args, ConvertOptions& o)
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(v[0])));
     if (arg == "-i") {
       if (!opens(letter)) return "unknown input format: " + std::string(v);
-      o.input_format = letter;
+      convert.input_format = letter;
     } else {
       if (!saves(letter)) return "unknown output format: " + std::string(v);
-      o.output_format = letter;
+      convert.output_format = letter;
     }
   } else if (arg == "--display-colors") {
     const char* v = args.value();
     const std::string_view n = v != nullptr ? v : "";
     if (n == "16") {
-      o.display_bits = 4;
+      convert.display_bits = 4;
     } else if (n == "256") {
-      o.display_bits = 8;
+      convert.display_bits = 8;
     } else if (n == "true") {
-      o.display_bits = 24;
+      convert.display_bits = 24;
     } else {
       return "--display-colors takes 16, 256 or true";
     }
   } else if (arg == "--8bit") {
-    o.use_8bit = true;
+    convert.use_8bit = true;
   } else if (arg == "--one-pass") {
-    o.one_pass = true;
+    convert.one_pass = true;
   } else if (arg == "--no-dither") {
-    o.no_dither = true;
+    convert.no_dither = true;
   } else if (arg == "--preview") {
-    o.preview = true;
+    convert.preview = true;
   } else if (is_edit_option(arg)) {
     const char* v = edit_option_takes_value(arg) ? args.value() : nullptr;
-    return parse_edit(arg, v, o.edits);
+    return parse_edit(arg, v, convert.edits);
   } else {
     return std::nullopt;
   }
   return kTaken;
 }
 
-Outcome batch_option(std::string_view arg, Arguments& args, BatchOptions& o) {
+Outcome batch_option(std::string_view arg, Arguments& args, BatchOptions& batch_options) {
   if (arg == kBatch) return kTaken;  // the mode itself
   const bool attached = arg.size() > 2 && arg.substr(0, 2) == "-j";
   if (arg == "-j" || arg == "--jobs" || attached) {
     const auto jobs = number(attached ? arg.data() + 2 : args.value(), 1, kMaxWorkers);
     if (!jobs) return "-j takes a number of jobs from 1 to " + std::to_string(kMaxWorkers);
-    o.jobs = static_cast<int>(*jobs);
+    batch_options.jobs = static_cast<int>(*jobs);
   } else if (arg == "--files-from") {
     const char* v = args.value();
     if (v == nullptr || *v == '\0') return "--files-from needs a FILE (- for standard input)";
-    o.files_from = v;
+    batch_options.files_from = v;
   } else if (arg == "-0" || arg == "--null") {
-    o.null_separated = true;
+    batch_options.null_separated = true;
   } else if (arg == "--report") {
     const char* v = args.value();
     if (v == nullptr || *v == '\0') return "--report needs a FILE";
-    o.report = v;
+    batch_options.report = v;
   } else if (arg == "--skip-up-to-date") {
-    o.skip_up_to_date = true;
+    batch_options.skip_up_to_date = true;
   } else {
     return std::nullopt;
   }
@@ -215,15 +251,15 @@ bool is_batch_command(int argc, const char* const* argv) {
 }
 
 // A single conversion's files and formats, once every option is read.
-std::string finish_convert(std::vector<std::string>& positional, ConvertOptions& o) {
+std::string finish_convert(std::vector<std::string>& positional, ConvertOptions& convert) {
   if (positional.size() != 2) return "expected INPUT and OUTPUT";
-  o.input = std::move(positional[0]);
-  o.output = std::move(positional[1]);
-  if (o.input_format == 0) o.input_format = format_of_extension(o.input);
-  if (o.input_format == 0) o.input_format = 'j';
-  if (o.output_format == 0) o.output_format = format_of_extension(o.output);
-  if (o.output_format == 0) {
-    const std::string name = o.output == kStreamName ? kStandardOutputName : o.output;
+  convert.input = std::move(positional[0]);
+  convert.output = std::move(positional[1]);
+  if (convert.input_format == 0) convert.input_format = format_of_extension(convert.input);
+  if (convert.input_format == 0) convert.input_format = 'j';
+  if (convert.output_format == 0) convert.output_format = format_of_extension(convert.output);
+  if (convert.output_format == 0) {
+    const std::string name = convert.output == kStreamName ? kStandardOutputName : convert.output;
     return "cannot tell the output format of " + name + "; use -f";
   }
   return {};

@@ -70,6 +70,7 @@ void apply_coding_options(const CodingOptions& coding);
 char format_of_extension(const std::string& path);
 
 extern const char* const kUsage;
-extern const char* const kHelp;
+// The options, their format letters taken from the format table.
+std::string help_text();
 
 }  // namespace pv::cli

@@ -36,16 +36,16 @@ int usage_error(const std::string& message) {
   return kExitUsage;
 }
 
-void apply(const pv::cli::ConvertOptions& o) {
-  pv::Display& d = pv::display();
-  d.nPlanes = 1;
-  d.nBitsPixel = o.display_bits;
-  d.nColors = pv::colors_of_display(d.nPlanes, d.nBitsPixel);
+void apply(const pv::cli::ConvertOptions& convert) {
+  pv::Display& display_info = pv::display();
+  display_info.nPlanes = 1;
+  display_info.nBitsPixel = convert.display_bits;
+  display_info.nColors = pv::colors_of_display(display_info.nPlanes, display_info.nBitsPixel);
 
   pv::Options& opt = pv::options();
-  opt.Use_8bitBm = o.use_8bit ? 1 : 0;
-  opt.TwoPassQuant = o.one_pass ? 0 : 1;
-  opt.Dithering = o.no_dither ? 0 : 1;
+  opt.Use_8bitBm = convert.use_8bit ? 1 : 0;
+  opt.TwoPassQuant = convert.one_pass ? 0 : 1;
+  opt.Dithering = convert.no_dither ? 0 : 1;
 }
 
 // 0 when `path` opens for reading, else the system's reason, so that the
@@ -82,7 +82,7 @@ int convert(int argc, char** argv) {
   const bool batch = command.mode == pv::cli::Mode::Batch;
   if (command.help) {
     std::fputs(pv::cli::kUsage, stdout);
-    std::fputs(pv::cli::kHelp, stdout);
+    std::fputs(pv::cli::help_text().c_str(), stdout);
     if (!batch) std::fputs(pv::cli::kEditHelp, stdout);
     return 0;
   }
@@ -91,26 +91,26 @@ int convert(int argc, char** argv) {
     return 0;
   }
   if (batch) return pv::cli::run_batch(command.coding, command.batch);
-  const pv::cli::ConvertOptions& o = command.convert;
-  const auto input_format = pv::format_of_letter(o.input_format);
+  const pv::cli::ConvertOptions& convert = command.convert;
+  const auto input_format = pv::format_of_letter(convert.input_format);
   if (!input_format || !pv::can_open(*input_format)) {
-    return usage_error(std::string("this build cannot read format ") + o.input_format);
+    return usage_error(std::string("this build cannot read format ") + convert.input_format);
   }
-  const auto output_format = pv::format_of_letter(o.output_format);
+  const auto output_format = pv::format_of_letter(convert.output_format);
   if (!output_format) {
-    return usage_error(std::string("this build cannot write format ") + o.output_format);
+    return usage_error(std::string("this build cannot write format ") + convert.output_format);
   }
-  apply(o);
+  apply(convert);
   pv::cli::apply_coding_options(command.coding);
   pv::install_signal_cleanup();
 
-  const bool from_stream = o.input == pv::cli::kStreamName;
-  const bool to_stream = o.output == pv::cli::kStreamName;
-  pv::cli::TerminalHost terminal(from_stream ? pv::cli::kStandardInputName : o.input,
+  const bool from_stream = convert.input == pv::cli::kStreamName;
+  const bool to_stream = convert.output == pv::cli::kStreamName;
+  pv::cli::TerminalHost terminal(from_stream ? pv::cli::kStandardInputName : convert.input,
                                  command.coding.quiet);
   pv::ScopedHost scoped(terminal);
   pv::cli::TemporaryFile spool;
-  std::string input = o.input;
+  std::string input = convert.input;
   if (from_stream) {
     const std::string failure = pv::cli::spool_standard_input(pv::options().TempPath, spool);
     if (!failure.empty()) {
@@ -118,24 +118,24 @@ int convert(int argc, char** argv) {
       return kExitFatal;
     }
     input = spool.path();
-  } else if (const int error = open_error(o.input); error != 0) {
+  } else if (const int error = open_error(convert.input); error != 0) {
     terminal.report(std::strerror(error));
     return kExitFatal;
   }
   try {
-    pv::load_picture(*input_format, input, o.preview, nullptr);
+    pv::load_picture(*input_format, input, convert.preview, nullptr);
     terminal.end_of_run();
     pv::JpegMetadata kept;
     if (!orient_and_collect(command.coding, *input_format, *output_format, input, kept) ||
-        !pv::cli::apply_edits(o.edits)) {
+        !pv::cli::apply_edits(convert.edits)) {
       terminal.show_silenced_message();  // the editor's memory message
       return kExitFatal;
     }
     // As the Save dialog does: create the file, then hand its handle over.
     // A failed save leaves no partial file and never the previous one cut.
     // Standard output gets the file once it is complete.
-    terminal.set_file_name(to_stream ? pv::cli::kStandardOutputName : o.output);
-    pv::OutputFile output(o.output);
+    terminal.set_file_name(to_stream ? pv::cli::kStandardOutputName : convert.output);
+    pv::OutputFile output(convert.output);
     pv::cli::TemporaryFile piped;
     const int handle =
         to_stream ? piped.create(pv::options().TempPath, "picvane-stdout") : output.open();

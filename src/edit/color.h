@@ -7,7 +7,7 @@
 
 #include "core/block.h"
 #include "core/dib.h"
-#include "edit/colour_index.h"
+#include "edit/color_index.h"
 
 namespace pv {
 
@@ -66,7 +66,7 @@ class PixelAdjustment {
  private:
   Picture* picture_ = nullptr;
   Block unadjusted_;  // hpixels2
-  ColourIndex index_;
+  ColorIndex index_;
 };
 
 }  // namespace pv

@@ -113,9 +113,9 @@ HsvTables::HsvTables(const ColorOffsets& offsets) : hue_shift_(offsets.comp[0]),
 void HsvTables::run(const uint8_t* from, uint8_t* to, size_t groups) const {
   std::vector<uint64_t> recent(kRecentEntries, 0);
   for (size_t n = 0; n < groups; ++n, from += 3, to += 3) {
-    const uint32_t colour = colour_key(from);
-    uint64_t& slot = recent[(colour * 0x9E3779B1u) >> (32 - kRecentBits)];
-    if (slot >> 32 == colour + 1) {
+    const uint32_t color = color_key(from);
+    uint64_t& slot = recent[(color * 0x9E3779B1u) >> (32 - kRecentBits)];
+    if (slot >> 32 == color + 1) {
       store(static_cast<uint32_t>(slot), to);
       continue;
     }
@@ -128,7 +128,7 @@ void HsvTables::run(const uint8_t* from, uint8_t* to, size_t groups) const {
                                 ? grey(largest)
                                 : adjusted(hue_of(r, g, b, largest, smallest), largest, smallest);
     store(result, to);
-    slot = uint64_t{colour + 1} << 32 | result;
+    slot = uint64_t{color + 1} << 32 | result;
   }
 }
 

@@ -12,7 +12,7 @@ namespace pv {
 struct ColorOffsets;
 
 // A colour as three bytes blue, green, red, and as one number.
-inline uint32_t colour_key(const uint8_t* group) {
+inline uint32_t color_key(const uint8_t* group) {
   return uint32_t{group[0]} | uint32_t{group[1]} << 8 | uint32_t{group[2]} << 16;
 }
 

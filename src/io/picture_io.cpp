@@ -19,7 +19,8 @@ void load_picture(PictureFormat format, const std::string& file_name, bool previ
     return;
   }
   FreeAllocated(current_picture());
-  view_save(file_name.c_str(), PictureFormat::Targa, 0, 1, options().Dithering);
+  view_save(file_name.c_str(), PictureFormat::Targa, SaveMode::Load, Quantize::Indexes,
+            options().Dithering);
   complete_loaded_picture(create_palette);
 }
 
@@ -44,7 +45,7 @@ bool save_picture(PictureFormat format, int handle, const std::string& file_name
   }
   // The pipeline writes the file again by its name; the handle is not used.
   close(handle);
-  view_save(file_name.c_str(), format, 1, 1, options().Dithering);
+  view_save(file_name.c_str(), format, SaveMode::Save, Quantize::Indexes, options().Dithering);
   return true;
 }
 

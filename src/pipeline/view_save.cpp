@@ -104,7 +104,7 @@ void view_pipecontroller(compress_info_ptr cinfo, decompress_info_ptr dinfo) {
   if (quantize) dinfo->methods->color_quant_term(dinfo);
 }
 
-void view_save(const char* filename, PictureFormat filetype, int16_t savemode, int16_t quantize,
+void view_save(const char* filename, PictureFormat filetype, SaveMode savemode, Quantize quantize,
                int16_t Dithering) {
   assert(filetype == PictureFormat::Gif || filetype == PictureFormat::Targa);
   CouplingRun run;
@@ -126,7 +126,7 @@ void view_save(const char* filename, PictureFormat filetype, int16_t savemode, i
   dinfo->methods->progress_monitor = decode_progress_monitor;
 
   FilePtr file;
-  if (savemode != 0) {
+  if (savemode == SaveMode::Save) {
     file.reset(std::fopen(filename, "wb"));
     if (!file) raise_error(dinfo->emethods, kCouldNotOpen);
     dinfo->output_file = file.get();
@@ -135,7 +135,7 @@ void view_save(const char* filename, PictureFormat filetype, int16_t savemode, i
     if (filetype == PictureFormat::Gif) {
       jselwgif(dinfo);
     } else {
-      if (quantize == 0) {
+      if (quantize == Quantize::TrueColor) {
         dinfo->quantize_colors = 0;
         dinfo->final_out_comps = 3;
       }
@@ -154,7 +154,7 @@ void view_save(const char* filename, PictureFormat filetype, int16_t savemode, i
     jselwdisp(dinfo);
   }
   view_pipecontroller(cinfo, dinfo);
-  if (savemode != 0) {
+  if (savemode == SaveMode::Save) {
     if (!close_stream(file.release())) raise_error(dinfo->emethods, kWriteError);
   }
   file.reset();

@@ -9,10 +9,15 @@
 
 namespace pv {
 
-// filetype GIF or Targa. savemode 1 writes the current picture
-// to `filename`; 0 reads `filename` into the picture. `quantize` 0 saves a
-// true-colour Targa file. Every error ends the run.
-void view_save(const char* filename, PictureFormat filetype, int16_t savemode, int16_t quantize,
+// Which way the pipeline runs: the current picture to a file, or a file
+// into the picture.
+enum class SaveMode : int16_t { Load = 0, Save = 1 };
+// What a saved Targa file holds: the quantized picture's indexes, or true
+// colour. A GIF file is always quantized.
+enum class Quantize : int16_t { TrueColor = 0, Indexes = 1 };
+
+// filetype GIF or Targa. Every error ends the run.
+void view_save(const char* filename, PictureFormat filetype, SaveMode savemode, Quantize quantize,
                int16_t Dithering);
 
 void view_pipecontroller(compress_info_ptr cinfo, decompress_info_ptr dinfo);

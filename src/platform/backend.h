@@ -13,6 +13,11 @@
 
 namespace pv::win {
 
+// Programs estimate their menu bar's lines from the client width in average
+// characters: from this many on, one line. A backend whose bar never wraps
+// keeps it at least that wide, so the estimate agrees with it.
+constexpr int kOneMenuLineCharacters = 27;
+
 struct DisplayMetrics {
   int screen_width = 640;
   int screen_height = 480;

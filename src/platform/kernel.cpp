@@ -18,15 +18,6 @@ HFILE _lopen(const char* path, int mode) {
   return descriptor < 0 ? HFILE_ERROR : descriptor;
 }
 
-HFILE _lcreat(const char* path, int attribute) {
-  if (path == nullptr) {
-    return HFILE_ERROR;
-  }
-  const mode_t permissions = (attribute & 1) != 0 ? 0444 : 0666;
-  const int descriptor = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, permissions);
-  return descriptor < 0 ? HFILE_ERROR : descriptor;
-}
-
 HFILE _lclose(HFILE file) {
   return ::close(file) == 0 ? 0 : HFILE_ERROR;
 }

@@ -152,19 +152,11 @@ uint32_t logical_entry_color(System& system, const DeviceContext& context, int i
   if (index < 0 || static_cast<size_t>(index) >= palette->entries.size()) {
     return 0;
   }
-  const uint32_t color = rgb_of(palette->entries[static_cast<size_t>(index)]);
-  switch (display_class(system)) {
-    case DisplayClass::TrueColor:
-      return color;
-    case DisplayClass::Sixteen:
-      return kSixteenColors[nearest_index(kSixteenColors, color)];
-    case DisplayClass::Palette:
-      break;
+  // A realised palette on a palette display shows its entries in their slots.
+  if (display_class(system) == DisplayClass::Palette && !palette->slots.empty()) {
+    return system.system_palette[palette->slots[static_cast<size_t>(index)]];
   }
-  if (palette->slots.empty()) {
-    return system.system_palette[nearest_index(system.system_palette, color)];
-  }
-  return system.system_palette[palette->slots[static_cast<size_t>(index)]];
+  return nearest_device_color(system, rgb_of(palette->entries[static_cast<size_t>(index)]));
 }
 
 uint32_t nearest_device_color(const System& system, uint32_t color) {

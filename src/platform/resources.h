@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win_constants.h"
 #include "platform/win_types.h"
 
 namespace pv::win {
@@ -27,6 +28,9 @@ struct ControlTemplate {
   int height = 0;
   DWORD style = 0;
 };
+
+// The style of every program dialog: modal, with a caption and a close box.
+constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 struct DialogTemplate {
   std::string name;

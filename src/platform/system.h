@@ -171,6 +171,9 @@ RECT client_rect(const Window& window);
 HWND create_window(System& system, const std::string& class_name, const char* text, DWORD style,
                    RECT rect, HWND parent, HWND owner, int id, void* param, WindowProc procedure);
 const WindowClass* find_class(const System& system, const std::string& class_name);
+// The built-in classes of dialogs and controls, by their lower-case name.
+bool is_builtin_class(const std::string& key);
+WindowKind kind_of_builtin(const std::string& key);
 // Screen position of the client area's top left corner.
 POINT client_origin(const System& system, const Window& window);
 // Recomputes the client size from the outer size, bars and menu; on a change

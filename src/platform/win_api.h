@@ -136,9 +136,6 @@ int ShowCursor(BOOL show);
 
 // Files on POSIX descriptors; errors give HFILE_ERROR.
 HFILE _lopen(const char* path, int mode);
-// Creates or empties the file and opens it for reading and writing; an
-// attribute of 1 makes the new file read-only.
-HFILE _lcreat(const char* path, int attribute);
 HFILE _lclose(HFILE file);
 
 }  // namespace pv::win

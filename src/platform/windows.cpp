@@ -1,9 +1,11 @@
-// Window classes, windows and their geometry, scroll bars, texts, focus,
-// activation, system metrics and the cursor.
+// Windows and their geometry: creating, destroying, showing and placing
+// them, and the client area that the frame, caption, menu lines and shown
+// scroll bars leave.
 
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/session.h"
 #include "platform/system.h"
@@ -92,30 +94,6 @@ Size compute_client(const System& system, const Window& window) {
   return Size{std::max(0, client_width), std::max(0, client_height)};
 }
 
-WindowKind kind_of_builtin(const std::string& key) {
-  if (key == "static") {
-    return WindowKind::Static;
-  }
-  if (key == "button") {
-    return WindowKind::Button;
-  }
-  if (key == "edit") {
-    return WindowKind::Edit;
-  }
-  if (key == "listbox") {
-    return WindowKind::ListBox;
-  }
-  if (key == "scrollbar") {
-    return WindowKind::ScrollBar;
-  }
-  return WindowKind::Dialog;
-}
-
-bool is_builtin_class(const std::string& key) {
-  return key == "static" || key == "button" || key == "edit" || key == "listbox" ||
-         key == "scrollbar" || key == "#dialog";
-}
-
 RECT default_rect(const System& system, int x, int y, int width, int height) {
   const DisplayMetrics& metrics = system.metrics();
   if (x == CW_USEDEFAULT) {
@@ -136,29 +114,7 @@ void place_after(System& system, HWND hwnd, HWND insert_after) {
   system.z_order.insert(at == system.z_order.end() ? system.z_order.begin() : at + 1, hwnd);
 }
 
-ScrollBarState* bar_of(Window& window, int bar) {
-  switch (bar) {
-    case SB_HORZ:
-      return &window.hscroll;
-    case SB_VERT:
-      return &window.vscroll;
-    case SB_CTL:
-      return window.kind == WindowKind::ScrollBar ? &window.control.bar : nullptr;
-    default:
-      return nullptr;
-  }
-}
-
-int clamp_to(const ScrollBarState& bar, int pos) {
-  return std::clamp(pos, bar.min, std::max(bar.min, bar.max));
-}
-
 }  // namespace
-
-const WindowClass* find_class(const System& system, const std::string& class_name) {
-  auto found = system.classes.find(lower_case(class_name));
-  return found == system.classes.end() ? nullptr : &found->second;
-}
 
 POINT client_origin(const System& system, const Window& window) {
   if (window.parent) {
@@ -299,53 +255,9 @@ void update_client_size(System& system, HWND hwnd) {
               make_long(static_cast<WORD>(client.width), static_cast<WORD>(client.height)));
 }
 
-void focus_from_dialog(HWND control) {
-  SetFocus(control);
-  const Window* window = find_window(control);
-  if (window != nullptr && window->kind == WindowKind::Edit) {
-    SendMessage(control, EM_SETSEL, 0, make_long(0, 0xFFFF));
-  }
-}
-
-void activate(System& system, HWND hwnd) {
-  Window* window = system.window(hwnd);
-  if (window == nullptr || system.active == hwnd) {
-    return;
-  }
-  system.active = hwnd;
-  system.notify(*window, WindowChange::Activation);
-  SendMessage(hwnd, WM_QUERYNEWPALETTE, 0, 0);
-}
-
 }  // namespace detail
 
 using detail::System;
-
-BOOL RegisterClass(const WNDCLASS& window_class) {
-  System* system = detail::current();
-  if (system == nullptr || window_class.lpszClassName == nullptr || !window_class.lpfnWndProc) {
-    return 0;
-  }
-  const std::string key = lower_case(window_class.lpszClassName);
-  if (detail::is_builtin_class(key) || system->classes.contains(key)) {
-    return 0;
-  }
-  const auto icon = static_cast<size_t>(window_class.hIcon.value);
-  system->classes[key] = detail::WindowClass{
-      window_class.style,
-      window_class.lpfnWndProc,
-      icon == 0 || icon > system->icons.size() ? nullptr : system->icons[icon - 1],
-      window_class.hCursor,
-      window_class.hbrBackground,
-      window_class.lpszMenuName == nullptr ? std::string{} : window_class.lpszMenuName};
-  return 1;
-}
-
-BOOL UnregisterClass(const char* class_name, HINSTANCE) {
-  System* system = detail::current();
-  if (system == nullptr || class_name == nullptr) return 0;
-  return system->classes.erase(lower_case(class_name)) != 0 ? 1 : 0;
-}
 
 HWND CreateWindow(const char* class_name, const char* window_name, DWORD style, int x, int y,
                   int width, int height, HWND parent, HMENU menu, HINSTANCE, void* param) {
@@ -586,211 +498,6 @@ void GetWindowRect(HWND hwnd, RECT* rect) {
   const POINT origin = detail::client_origin(*system, *window);
   *rect = RECT{origin.x, origin.y, origin.x + window->rect.right - window->rect.left,
                origin.y + window->rect.bottom - window->rect.top};
-}
-
-void SetWindowText(HWND hwnd, const char* text) {
-  System* system = detail::current();
-  Window* window = system == nullptr ? nullptr : system->window(hwnd);
-  if (window == nullptr) {
-    return;
-  }
-  window->text = text == nullptr ? "" : text;
-  window->control.selection_start = 0;
-  window->control.selection_end = 0;
-  system->notify(*window, WindowChange::Text);
-}
-
-int GetWindowText(HWND hwnd, char* buffer, int size) {
-  const Window* window = find_window(hwnd);
-  return copy_text(window == nullptr ? std::string_view{} : window->text, buffer, size);
-}
-
-int GetWindowTextLength(HWND hwnd) {
-  const Window* window = find_window(hwnd);
-  return window == nullptr ? 0 : static_cast<int>(window->text.size());
-}
-
-BOOL EnableWindow(HWND hwnd, BOOL enable) {
-  System* system = detail::current();
-  Window* window = system == nullptr ? nullptr : system->window(hwnd);
-  if (window == nullptr) {
-    return 0;
-  }
-  const bool was_disabled = !window->enabled;
-  window->enabled = enable != 0;
-  const bool changed = window->enabled == was_disabled;
-  if (changed) {
-    system->notify(*window, WindowChange::Enabled);
-  }
-  return was_disabled ? 1 : 0;
-}
-
-BOOL IsWindowEnabled(HWND hwnd) {
-  const Window* window = find_window(hwnd);
-  return window != nullptr && window->enabled ? 1 : 0;
-}
-
-HWND SetFocus(HWND hwnd) {
-  System* system = detail::current();
-  if (system == nullptr || (hwnd && system->window(hwnd) == nullptr)) {
-    return HWND{};
-  }
-  const HWND previous = system->focus;
-  system->focus = hwnd;
-  if (const Window* window = system->window(hwnd)) {
-    system->notify(*window, WindowChange::Focus);
-  }
-  return previous;
-}
-
-HWND GetFocus() {
-  System* system = detail::current();
-  return system == nullptr ? HWND{} : system->focus;
-}
-
-HWND GetActiveWindow() {
-  System* system = detail::current();
-  return system == nullptr ? HWND{} : system->active;
-}
-
-int GetSystemMetrics(int index) {
-  System* system = detail::current();
-  if (system == nullptr) {
-    return 0;
-  }
-  const DisplayMetrics& metrics = system->metrics();
-  switch (index) {
-    case SM_CXSCREEN:
-    case SM_CXFULLSCREEN:
-      return metrics.screen_width;
-    case SM_CYSCREEN:
-      return metrics.screen_height;
-    case SM_CYFULLSCREEN:
-      return metrics.screen_height - metrics.caption_height;
-    case SM_CXVSCROLL:
-      return metrics.vscroll_width;
-    case SM_CYHSCROLL:
-      return metrics.hscroll_height;
-    case SM_CYCAPTION:
-      return metrics.caption_height;
-    case SM_CYMENU:
-      return metrics.menu_height;
-    case SM_CXFRAME:
-      return metrics.frame_width;
-    case SM_CYFRAME:
-      return metrics.frame_height;
-    case SM_CXDLGFRAME:
-      return metrics.dialog_frame_width;
-    case SM_CYDLGFRAME:
-      return metrics.dialog_frame_height;
-    default:
-      return 0;
-  }
-}
-
-int GetKeyState(int virtual_key) {
-  System* system = detail::current();
-  if (system == nullptr) {
-    return 0;
-  }
-  const UINT flag = virtual_key == VK_SHIFT ? MK_SHIFT : virtual_key == VK_CONTROL ? MK_CONTROL : 0;
-  return (system->held_keys & flag) != 0 ? -128 : 0;
-}
-
-int SetScrollPos(HWND hwnd, int bar, int pos, BOOL) {
-  System* system = detail::current();
-  Window* window = system == nullptr ? nullptr : system->window(hwnd);
-  ScrollBarState* state = window == nullptr ? nullptr : detail::bar_of(*window, bar);
-  if (state == nullptr) {
-    return 0;
-  }
-  const int previous = state->pos;
-  state->pos = detail::clamp_to(*state, pos);
-  system->notify(*window, bar == SB_CTL ? WindowChange::ControlState : WindowChange::ScrollBars);
-  return previous;
-}
-
-int GetScrollPos(HWND hwnd, int bar) {
-  System* system = detail::current();
-  Window* window = system == nullptr ? nullptr : system->window(hwnd);
-  const ScrollBarState* state = window == nullptr ? nullptr : detail::bar_of(*window, bar);
-  return state == nullptr ? 0 : state->pos;
-}
-
-void SetScrollRange(HWND hwnd, int bar, int min, int max, BOOL) {
-  System* system = detail::current();
-  Window* window = system == nullptr ? nullptr : system->window(hwnd);
-  ScrollBarState* state = window == nullptr ? nullptr : detail::bar_of(*window, bar);
-  if (state == nullptr) {
-    return;
-  }
-  const bool was_shown = state->shown();
-  state->min = min;
-  state->max = max;
-  state->pos = detail::clamp_to(*state, state->pos);
-  system->notify(*window, bar == SB_CTL ? WindowChange::ControlState : WindowChange::ScrollBars);
-  // Showing or hiding a window's bar moves the client edge.
-  if (bar != SB_CTL && was_shown != state->shown()) {
-    detail::update_client_size(*system, hwnd);
-  }
-}
-
-void GetScrollRange(HWND hwnd, int bar, int* min, int* max) {
-  System* system = detail::current();
-  Window* window = system == nullptr ? nullptr : system->window(hwnd);
-  const ScrollBarState* state = window == nullptr ? nullptr : detail::bar_of(*window, bar);
-  if (min != nullptr) {
-    *min = state == nullptr ? 0 : state->min;
-  }
-  if (max != nullptr) {
-    *max = state == nullptr ? 0 : state->max;
-  }
-}
-
-HICON LoadIcon(HINSTANCE, const char* name) {
-  System* system = detail::current();
-  const IconTemplate* icon =
-      system == nullptr || name == nullptr ? nullptr : system->resources.find_icon(name);
-  if (icon == nullptr) {
-    return HICON{};
-  }
-  auto known = std::find(system->icons.begin(), system->icons.end(), icon);
-  if (known == system->icons.end()) {
-    known = system->icons.insert(known, icon);
-  }
-  return HICON{static_cast<WORD>(known - system->icons.begin() + 1)};
-}
-
-HCURSOR LoadCursor(HINSTANCE, int id) {
-  return id == IDC_ARROW || id == IDC_WAIT ? HCURSOR{static_cast<WORD>(id)} : HCURSOR{};
-}
-
-HCURSOR SetCursor(HCURSOR cursor) {
-  System* system = detail::current();
-  if (system == nullptr) {
-    return HCURSOR{};
-  }
-  const HCURSOR previous = system->cursor;
-  system->cursor = cursor;
-  if (!(previous == cursor)) {
-    system->backend.cursor_changed(cursor, system->cursor_count);
-  }
-  return previous;
-}
-
-HCURSOR GetCursor() {
-  System* system = detail::current();
-  return system == nullptr ? HCURSOR{} : system->cursor;
-}
-
-int ShowCursor(BOOL show) {
-  System* system = detail::current();
-  if (system == nullptr) {
-    return 0;
-  }
-  system->cursor_count += show != 0 ? 1 : -1;
-  system->backend.cursor_changed(system->cursor, system->cursor_count);
-  return system->cursor_count;
 }
 
 }  // namespace pv::win

@@ -1,5 +1,5 @@
-// The main window's batch conversion and slide show: commands 86 and 87
-// and the slide-show timer.
+// The main window's Batch Conversion and Slideshow commands and the
+// slide-show timer.
 
 #include "batch/batch_convert.h"
 #include "batch/name_list.h"

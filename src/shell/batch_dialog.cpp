@@ -53,17 +53,20 @@ bool list_selected(HWND hDlg, int list, int index) {
   return SendDlgItemMessage(hDlg, list, LB_GETSEL, static_cast<WPARAM>(index), 0) > 0;
 }
 
-// The slide show also shows JPEG files; conversion takes only GIF and Targa.
-bool accepted_extension(const std::string& extension) {
-  return extension == "gif" || extension == "tga" || (extension == "jpg" && batch().SlideShow != 0);
+// The slide show takes every format it can show; conversion only those it
+// turns into JPEG.
+bool accepted_extension(const std::string& entry) {
+  const auto format = format_of_extension(entry);
+  if (!format) return false;
+  return batch().SlideShow != 0 ? can_open(*format) : batch_converts(*format);
 }
 
-// Selects every listed file with `extension`, keeping the selection made.
-void select_by_extension(HWND hDlg, const std::string& extension) {
+// Selects every listed file of `format`, keeping the selection made.
+void select_format(HWND hDlg, PictureFormat format) {
   ListChanges changes(hDlg, kIdList);
   const int count = list_count(hDlg, kIdList);
   for (int i = 0; i < count; ++i) {
-    if (entry_extension(list_text(hDlg, kIdList, i)) == extension) {
+    if (format_of_extension(list_text(hDlg, kIdList, i)) == format) {
       SendDlgItemMessage(hDlg, kIdList, LB_SETSEL, 1, i);
     }
   }
@@ -77,9 +80,8 @@ void add_selected(HWND hDlg, BatchDialog& dialog) {
   for (int i = 0; i < count; ++i) {
     if (!list_selected(hDlg, kIdList, i)) continue;
     const std::string entry = list_text(hDlg, kIdList, i);
-    const std::string extension = entry_extension(entry);
-    if (extension.empty()) continue;
-    if (!accepted_extension(extension)) {
+    if (entry_extension(entry).empty()) continue;
+    if (!accepted_extension(entry)) {
       const std::string text = entry + " has an invalid extension!";
       MessageBox(hDlg, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
       continue;
@@ -122,11 +124,7 @@ void listing_notified(HWND hDlg, FileDialogState& state, WORD notification) {
   }
   if (notification != LBN_DBLCLK) return;
   if (state.OpenName.find_first_of("*?") == std::string::npos) return;
-  SeparateFile(state.str, state.DefSpec, state.OpenName);
-  if (state.DefSpec.size() > kDefSpecLimit) state.DefSpec.resize(kDefSpecLimit);
-  if (!state.str.empty()) state.DefPath = state.str;
-  ChangeDefExt(state.DefExt, state.DefSpec);
-  UpdateListBox(hDlg, state);
+  relist_pattern(hDlg, state);
 }
 
 BOOL BATCHDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam, BatchDialog& dialog) {
@@ -143,10 +141,10 @@ BOOL BATCHDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam, BatchDi
   if (message != WM_COMMAND) return 0;
   switch (static_cast<int>(wParam)) {
     case kIdSelectTga:
-      select_by_extension(hDlg, "tga");
+      select_format(hDlg, PictureFormat::Targa);
       return 1;
     case kIdSelectGif:
-      select_by_extension(hDlg, "gif");
+      select_format(hDlg, PictureFormat::Gif);
       return 1;
     case kIdAdd:
       add_selected(hDlg, dialog);
@@ -184,12 +182,13 @@ std::string entry_extension(const std::string& entry) {
 DialogTemplate batch_dialog_template() {
   constexpr DWORD kTab = WS_TABSTOP;
   constexpr DWORD kList = WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_MULTIPLESEL | kTab;
-  DialogTemplate dialog{
-      "Batch", "", 10, 10, 230, 154, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, {}};
+  DialogTemplate dialog{"Batch", "", 10, 10, 230, 154, kDialogStyle, {}};
   dialog.controls = {
       {kIdDirectory, ControlKind::Static, "", 30, 9, 119, 12, SS_LEFT},
-      {kIdSelectTga, ControlKind::Button, "*.tga", 15, 28, 20, 12, BS_PUSHBUTTON | kTab},
-      {kIdSelectGif, ControlKind::Button, "*.gif", 42, 28, 20, 12, BS_PUSHBUTTON | kTab},
+      {kIdSelectTga, ControlKind::Button, std::string(dialog_pattern(PictureFormat::Targa)), 15, 28,
+       20, 12, BS_PUSHBUTTON | kTab},
+      {kIdSelectGif, ControlKind::Button, std::string(dialog_pattern(PictureFormat::Gif)), 42, 28,
+       20, 12, BS_PUSHBUTTON | kTab},
       {kIdAdd, ControlKind::Button, "Add", 78, 64, 26, 12, BS_PUSHBUTTON | kTab},
       {kIdRemove, ControlKind::Button, "Remove", 73, 94, 36, 12, BS_PUSHBUTTON | kTab},
       {IDOK, ControlKind::Button, "OK", 60, 135, 30, 12, BS_DEFPUSHBUTTON | kTab},

@@ -14,8 +14,6 @@ using namespace pv::win;
 
 namespace {
 
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-constexpr WORD kPaletteVersion = 0x300;
 constexpr int kPageStep = 10;
 
 struct ModeTexts {
@@ -43,38 +41,38 @@ struct ColorDialog {
 // Puts the picture's palette on the display and repaints the window, also
 // when the new colours need no new system entries: the picture's indexes
 // then map to other entries all the same.
-void realise_preview(const ColorDialog& d) {
-  const HDC hdc = GetDC(d.main_window);
-  SelectPalette(hdc, app::palette_handle(d.picture), 0);
+void realise_preview(const ColorDialog& dialog) {
+  const HDC hdc = GetDC(dialog.main_window);
+  SelectPalette(hdc, app::palette_handle(dialog.picture), 0);
   RealizePalette(hdc);
-  InvalidateRect(d.main_window, nullptr, 0);
-  ReleaseDC(d.main_window, hdc);
+  InvalidateRect(dialog.main_window, nullptr, 0);
+  ReleaseDC(dialog.main_window, hdc);
 }
 
 // Every application starts from the unadjusted colours, so the same offsets
 // give the same picture: an unchanged set is not recomputed.
-void apply_adjustment(ColorDialog& d) {
-  const int16_t* comp = d.memory.comp;
-  if (std::equal(comp, comp + 3, d.shown)) return;
-  std::copy(comp, comp + 3, d.shown);
+void apply_adjustment(ColorDialog& dialog) {
+  const int16_t* comp = dialog.memory.comp;
+  if (std::equal(comp, comp + 3, dialog.shown)) return;
+  std::copy(comp, comp + 3, dialog.shown);
   ColorOffsets offsets;
-  offsets.mode = d.mode;
+  offsets.mode = dialog.mode;
   std::copy(comp, comp + 3, offsets.comp);
-  if (d.picture.is_8bit()) {
-    adjust_palette(offsets, d.picture.pDibInfo->bmiColors, d.npPal.palPalEntry);
-    d.picture.hPal = app::create_layer_palette(d.npPal);
-    realise_preview(d);
+  if (dialog.picture.is_8bit()) {
+    adjust_palette(offsets, dialog.picture.pDibInfo->bmiColors, dialog.npPal.palPalEntry);
+    dialog.picture.hPal = app::create_layer_palette(dialog.npPal);
+    realise_preview(dialog);
     return;
   }
-  d.hpixels2.apply(offsets);
-  InvalidateRect(d.main_window, nullptr, 0);
+  dialog.hpixels2.apply(offsets);
+  InvalidateRect(dialog.main_window, nullptr, 0);
 }
 
-void init_dialog(HWND hDlg, ColorDialog& d) {
-  const ModeTexts& texts = d.mode == ColorMode::Hsv ? kHsvTexts : kBalanceTexts;
+void init_dialog(HWND hDlg, ColorDialog& dialog) {
+  const ModeTexts& texts = dialog.mode == ColorMode::Hsv ? kHsvTexts : kBalanceTexts;
   SetWindowText(hDlg, texts.title);
-  const ColorRange range = color_range(d.mode);
-  ColorDialogMemory& m = d.memory;
+  const ColorRange range = color_range(dialog.mode);
+  ColorDialogMemory& m = dialog.memory;
   for (int k = 0; k < 3; ++k) {
     SetDlgItemText(hDlg, kIdSliderLabel + k, texts.labels[k]);
     m.comp_min[k] = range.comp_min[k];
@@ -85,24 +83,24 @@ void init_dialog(HWND hDlg, ColorDialog& d) {
     SetScrollRange(bar, SB_CTL, m.comp_min[k], m.comp_max[k], 0);
     SetScrollPos(bar, SB_CTL, 0, 1);
   }
-  if (d.picture.is_8bit()) {
-    d.npPal.palVersion = kPaletteVersion;
-    d.npPal.palNumEntries = kColorTableEntries;
-    const RGBQUAD* table = d.picture.pDibInfo->bmiColors;
+  if (dialog.picture.is_8bit()) {
+    dialog.npPal.palVersion = kPaletteVersion;
+    dialog.npPal.palNumEntries = kColorTableEntries;
+    const RGBQUAD* table = dialog.picture.pDibInfo->bmiColors;
     for (int i = 0; i < kColorTableEntries; ++i)
-      d.npPal.palPalEntry[i] =
+      dialog.npPal.palPalEntry[i] =
           PALETTEENTRY{table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue, 0};
     return;
   }
-  d.pixels_kept = d.hpixels2.begin(d.picture);
-  if (!d.pixels_kept) EndDialog(hDlg, 0);
+  dialog.pixels_kept = dialog.hpixels2.begin(dialog.picture);
+  if (!dialog.pixels_kept) EndDialog(hDlg, 0);
 }
 
-void on_scroll(HWND hDlg, WPARAM code, LPARAM lParam, ColorDialog& d) {
+void on_scroll(HWND hDlg, WPARAM code, LPARAM lParam, ColorDialog& dialog) {
   const HWND bar{high_word(lParam)};
   const int k = GetDlgCtrlID(bar) - kIdSlider;
   if (k < 0 || k > 2) return;
-  ColorDialogMemory& m = d.memory;
+  ColorDialogMemory& m = dialog.memory;
   int value = m.comp[k];
   switch (code) {
     case SB_LINEUP:
@@ -131,41 +129,41 @@ void on_scroll(HWND hDlg, WPARAM code, LPARAM lParam, ColorDialog& d) {
   if (code == SB_THUMBTRACK) return;
   // The number keeps the unclamped value until the next scroll message.
   m.comp[k] = std::clamp(m.comp[k], m.comp_min[k], m.comp_max[k]);
-  apply_adjustment(d);
+  apply_adjustment(dialog);
 }
 
-void finish(HWND hDlg, ColorDialog& d, bool keep) {
-  if (d.picture.is_8bit()) {
+void finish(HWND hDlg, ColorDialog& dialog, bool keep) {
+  if (dialog.picture.is_8bit()) {
     if (keep) {
-      store_palette(d.npPal.palPalEntry, d.picture.pDibInfo->bmiColors);
+      store_palette(dialog.npPal.palPalEntry, dialog.picture.pDibInfo->bmiColors);
     } else {
-      const LogPalettePtr original = MAKEDIBPALETTE(d.picture.pDibInfo);
-      d.picture.hPal = original ? app::create_layer_palette(*original) : nullptr;
-      realise_preview(d);
+      const LogPalettePtr original = MAKEDIBPALETTE(dialog.picture.pDibInfo);
+      dialog.picture.hPal = original ? app::create_layer_palette(*original) : nullptr;
+      realise_preview(dialog);
     }
-  } else if (d.pixels_kept) {
+  } else if (dialog.pixels_kept) {
     if (keep) {
-      d.hpixels2.keep();
+      dialog.hpixels2.keep();
     } else {
-      d.hpixels2.restore();
-      InvalidateRect(d.main_window, nullptr, 0);
+      dialog.hpixels2.restore();
+      InvalidateRect(dialog.main_window, nullptr, 0);
     }
-    d.pixels_kept = false;
+    dialog.pixels_kept = false;
   }
   EndDialog(hDlg, keep ? 1 : 0);
 }
 
-BOOL RGBHSVDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam, ColorDialog& d) {
+BOOL RGBHSVDLGPROC(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam, ColorDialog& dialog) {
   switch (message) {
     case WM_INITDIALOG:
-      init_dialog(hDlg, d);
+      init_dialog(hDlg, dialog);
       return 1;
     case WM_HSCROLL:
-      on_scroll(hDlg, wParam, lParam, d);
+      on_scroll(hDlg, wParam, lParam, dialog);
       return 1;
     case WM_COMMAND:
       if (wParam != IDOK && wParam != IDCANCEL) return 0;
-      finish(hDlg, d, wParam == IDOK);
+      finish(hDlg, dialog, wParam == IDOK);
       return 1;
     default:
       return 0;
@@ -194,11 +192,11 @@ DialogTemplate color_dialog_template() {
 
 int run_color_dialog(HINSTANCE instance, HWND main_window, int16_t HSV_selected,
                      ColorDialogMemory& memory) {
-  ColorDialog d(main_window, HSV_selected != 0 ? ColorMode::Hsv : ColorMode::Balance, memory,
-                current_picture());
+  ColorDialog dialog(main_window, HSV_selected != 0 ? ColorMode::Hsv : ColorMode::Balance, memory,
+                     current_picture());
   return DialogBox(instance, "HSV_RGB", main_window,
-                   [&d](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
-                     return RGBHSVDLGPROC(hDlg, message, wParam, lParam, d);
+                   [&dialog](HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
+                     return RGBHSVDLGPROC(hDlg, message, wParam, lParam, dialog);
                    });
 }
 

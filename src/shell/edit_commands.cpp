@@ -2,6 +2,7 @@
 
 #include "app/view.h"
 #include "core/options.h"
+#include "edit/color.h"
 #include "edit/rotate.h"
 #include "picture/picture.h"
 #include "platform/win_api.h"
@@ -30,8 +31,9 @@ void flip(app::MainWindow& window, FlipDirection direction) {
 }
 
 // The colour dialogs are picvane's own: its window keeps their memory.
-void color_command(app::MainWindow& app_window, int16_t HSV_selected) {
+void color_command(app::MainWindow& app_window, ColorMode mode) {
   auto& window = static_cast<PicvaneWindow&>(app_window);
+  const auto HSV_selected = static_cast<int16_t>(mode);
   window.hsv_selected() = HSV_selected;
   if (!picture_held()) return;
   if (run_color_dialog(window.state().instance, window.hwnd(), HSV_selected,
@@ -64,11 +66,11 @@ void resize_command(app::MainWindow& window) {
 }
 
 void hsv_adjustment_command(app::MainWindow& window) {
-  color_command(window, 1);
+  color_command(window, ColorMode::Hsv);
 }
 
 void color_balance_command(app::MainWindow& window) {
-  color_command(window, 0);
+  color_command(window, ColorMode::Balance);
 }
 
 }  // namespace pv::shell

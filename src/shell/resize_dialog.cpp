@@ -13,8 +13,6 @@ using namespace pv::win;
 
 namespace {
 
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-
 std::optional<uint16_t> read_size(HWND hDlg, int id) {
   char text[kSizeFieldLength + 1];
   GetDlgItemText(hDlg, id, text, sizeof text);

@@ -11,11 +11,6 @@ namespace pv::shell {
 using namespace pv::win;
 using namespace pv::app;
 
-namespace {
-
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-
-}  // namespace
 
 DialogTemplate save_dialog_template() {
   using namespace pv::app;

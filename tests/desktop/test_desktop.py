@@ -1,5 +1,5 @@
-"""Starts picvane and picvanev under openbox on the X server that xvfb-run
-made (a 1600x1000 screen) and checks from outside what a user sees: the whole
+"""Starts picvane and picvanev under openbox on an X server of their own
+(a 1600x1000 screen) and checks from outside what a user sees: the whole
 frame of a large picture's window on the screen, tiny and small pictures
 pixel-exact in a screenshot, the window's icon, numbers typed into the Resize
 dialog, and the wheel and Page Down moving a large picture.
@@ -11,11 +11,15 @@ import io
 import os
 import re
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
 
 from PIL import Image
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from window_checks import settled_screenshot, wait_for_screen  # noqa: E402
 
 PROGRAMS = {"picvane": os.environ["PICVANE"], "picvanev": os.environ["PICVANEV"]}
 SCREEN = (1600, 1000)
@@ -35,8 +39,11 @@ def wait_for(what, probe, seconds=20):
     raise AssertionError("timed out waiting for " + what)
 
 
-def window_named(title):
-    ids = output("xdotool", "search", "--name", "^%s$" % re.escape(title)).split()
+def window_named(title, pid=None):
+    """A window with that title; with pid, one of that process (an earlier
+    program may still show the same title)."""
+    owner = ["--all", "--pid", str(pid)] if pid else []
+    ids = output("xdotool", "search", *owner, "--name", "^%s$" % re.escape(title)).split()
     return ids[0] if ids else None
 
 
@@ -53,12 +60,6 @@ def frame_extents(window):
     line = output("xprop", "-id", window, "_NET_FRAME_EXTENTS")
     numbers = re.findall(r"\d+", line.split("=")[-1]) if "=" in line else []
     return tuple(int(n) for n in numbers) if len(numbers) == 4 else None
-
-
-def screenshot():
-    png = subprocess.run(["import", "-window", "root", "png:-"], capture_output=True,
-                         check=True).stdout
-    return Image.open(io.BytesIO(png)).convert("RGB")
 
 
 def find_block(shot, expected, area):
@@ -126,8 +127,13 @@ class DesktopTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
+        # openbox now and then sits on SIGTERM; the tests are done by then.
         cls.openbox.terminate()
-        cls.openbox.wait(timeout=10)
+        try:
+            cls.openbox.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            cls.openbox.kill()
+            cls.openbox.wait()
         cls.work.cleanup()
 
     def start(self, program, name, title, scale=None):
@@ -137,9 +143,10 @@ class DesktopTest(unittest.TestCase):
         process = subprocess.Popen([PROGRAMS[program], name], cwd=self.work.name, env=environment,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (process.terminate(), process.wait(timeout=10)))
-        window = wait_for(title, lambda: process.poll() is None and window_named(title))
+        window = wait_for(title, lambda: process.poll() is None and window_named(title,
+                                                                                  process.pid))
         # Painting and the last refit follow the caption.
-        time.sleep(1.5)
+        settled_screenshot()
         return window
 
     def assert_frame_on_screen(self, window):
@@ -158,15 +165,17 @@ class DesktopTest(unittest.TestCase):
                 window = self.start(program, "big.jpg", "Picvane - big.jpg 2400x1600")
                 self.assert_frame_on_screen(window)
                 x, y, width, height = geometry(window)
-                self.assertEqual(first_shown_row(screenshot(), window, self.big), 0)
+                shown, _ = wait_for_screen("the picture", lambda shot: first_shown_row(
+                    shot, window, self.big))
+                self.assertEqual(shown, 0)
                 subprocess.run(["xdotool", "mousemove", str(x + width // 2),
                                 str(y + height // 2), "click", "5"])
-                after_wheel = wait_for("the wheel's scroll", lambda: first_shown_row(
-                    screenshot(), window, self.big))
+                after_wheel, _ = wait_for_screen("the wheel's scroll", lambda shot: (
+                    lambda row: row or None)(first_shown_row(shot, window, self.big)))
                 subprocess.run(["xdotool", "key", "Next"])
-                after_page = wait_for("Page Down's scroll", lambda: (
+                after_page, _ = wait_for_screen("Page Down's scroll", lambda shot: (
                     lambda row: row if row and row > after_wheel else None)(
-                        first_shown_row(screenshot(), window, self.big)))
+                        first_shown_row(shot, window, self.big)))
                 self.assertGreater(after_wheel, 0)
                 self.assertGreater(after_page, after_wheel)
 
@@ -182,7 +191,8 @@ class DesktopTest(unittest.TestCase):
                     self.assert_frame_on_screen(window)
                     with Image.open(os.path.join(self.work.name, name)) as picture:
                         expected = picture.convert("RGB")
-                    self.assertIsNotNone(find_block(screenshot(), expected, geometry(window)))
+                    area = geometry(window)
+                    wait_for_screen(name, lambda shot: find_block(shot, expected, area))
 
     def test_the_window_shows_the_programs_icon(self):
         for program in PROGRAMS:

@@ -63,10 +63,10 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-Rgb adjusted(ColorMode mode, int16_t c0, int16_t c1, int16_t c2, Rgb colour) {
+Rgb adjusted(ColorMode mode, int16_t c0, int16_t c1, int16_t c2, Rgb color) {
   ColorOffsets offsets{mode, {c0, c1, c2}};
-  adjust_color(offsets, colour.r, colour.g, colour.b);
-  return colour;
+  adjust_color(offsets, color.r, color.g, color.b);
+  return color;
 }
 
 TEST(ColorMathTest, AdjustmentExamples) {
@@ -77,8 +77,8 @@ TEST(ColorMathTest, AdjustmentExamples) {
   EXPECT_EQ(adjusted(hsv, -90, 0, 0, {255, 0, 0}), (Rgb{128, 0, 255}));
   EXPECT_EQ(adjusted(hsv, 180, 100, 0, {90, 90, 90}), (Rgb{90, 90, 90}));
   EXPECT_EQ(adjusted(hsv, 0, 0, 10, {90, 90, 90}), (Rgb{116, 116, 116}));
-  for (Rgb colour : {Rgb{255, 0, 0}, Rgb{12, 200, 99}, Rgb{255, 255, 255}})
-    EXPECT_EQ(adjusted(hsv, 45, 30, -100, colour), (Rgb{0, 0, 0}));
+  for (Rgb color : {Rgb{255, 0, 0}, Rgb{12, 200, 99}, Rgb{255, 255, 255}})
+    EXPECT_EQ(adjusted(hsv, 45, 30, -100, color), (Rgb{0, 0, 0}));
   EXPECT_EQ(adjusted(hsv, 0, -100, 0, {200, 50, 50}), (Rgb{200, 200, 200}));
   EXPECT_EQ(adjusted(balance, 100, 0, 0, {200, 50, 50}), (Rgb{255, 50, 50}));
   EXPECT_EQ(adjusted(balance, -255, 0, 0, {200, 50, 50}), (Rgb{0, 50, 50}));
@@ -178,7 +178,7 @@ Rgb reference_hsv(Rgb in, int hue, int saturation, int brightness) {
 
 // Blue, green, red groups: every grey, every colour with two equal
 // components at a coarse step, and random colours.
-std::vector<uint8_t> sample_colours(size_t random_count) {
+std::vector<uint8_t> sample_colors(size_t random_count) {
   std::vector<uint8_t> bytes;
   auto add = [&](int r, int g, int b) {
     bytes.push_back(uint8_t(b));
@@ -205,7 +205,7 @@ std::vector<uint8_t> sample_colours(size_t random_count) {
 }
 
 TEST(ColorMathTest, WholePictureHsvIsTheFormulasBitForBit) {
-  const std::vector<uint8_t> colours = sample_colours(20000);
+  const std::vector<uint8_t> colors = sample_colors(20000);
   std::vector<std::array<int16_t, 3>> offsets = {
       {0, 0, 0},     {180, 100, 100}, {-180, -100, -100}, {30, 20, -10},    {-1, 1, -1},
       {90, -37, 55}, {179, 0, 0},     {-179, 100, 0},     {120, -100, 3},   {1, 0, 0},
@@ -215,12 +215,12 @@ TEST(ColorMathTest, WholePictureHsvIsTheFormulasBitForBit) {
     offsets.push_back({int16_t(int(random() % 361) - 180), int16_t(int(random() % 201) - 100),
                        int16_t(int(random() % 201) - 100)});
   }
-  std::vector<uint8_t> out(colours.size());
+  std::vector<uint8_t> out(colors.size());
   for (const auto& o : offsets) {
     const ColorOffsets adjustment{ColorMode::Hsv, {o[0], o[1], o[2]}};
-    adjust_pixels(adjustment, colours.data(), out.data(), colours.size());
-    for (size_t i = 0; i < colours.size(); i += 3) {
-      const Rgb in{colours[i + 2], colours[i + 1], colours[i]};
+    adjust_pixels(adjustment, colors.data(), out.data(), colors.size());
+    for (size_t i = 0; i < colors.size(); i += 3) {
+      const Rgb in{colors[i + 2], colors[i + 1], colors[i]};
       const Rgb expected = reference_hsv(in, o[0], o[1], o[2]);
       Rgb one = in;
       adjust_color(adjustment, one.r, one.g, one.b);
@@ -234,7 +234,7 @@ TEST(ColorMathTest, WholePictureHsvIsTheFormulasBitForBit) {
 
 // Every colour there is, for a few offsets; large enough to be shared out
 // among the cores, and adjusted in place.
-TEST(ColorMathTest, EveryColourInPlaceMatchesTheFormulas) {
+TEST(ColorMathTest, EveryColorInPlaceMatchesTheFormulas) {
   std::vector<uint8_t> all(size_t{3} << 24);
   for (uint32_t c = 0; c < (1u << 24); ++c) {
     all[3 * size_t{c}] = uint8_t(c);
@@ -254,20 +254,20 @@ TEST(ColorMathTest, EveryColourInPlaceMatchesTheFormulas) {
 }
 
 TEST(ColorMathTest, WholePictureBalanceIsTheFormula) {
-  const std::vector<uint8_t> colours = sample_colours(3000);
-  std::vector<uint8_t> out(colours.size());
+  const std::vector<uint8_t> colors = sample_colors(3000);
+  std::vector<uint8_t> out(colors.size());
   for (const auto& o : {std::array<int16_t, 3>{100, 0, 0}, {-255, 255, 17}, {-3, -100, 200}}) {
     const ColorOffsets balance{ColorMode::Balance, {o[0], o[1], o[2]}};
-    adjust_pixels(balance, colours.data(), out.data(), colours.size());
-    for (size_t i = 0; i < colours.size(); i += 3) {
-      EXPECT_EQ(out[i + 2], std::clamp(colours[i + 2] + o[0], 0, 255));
-      EXPECT_EQ(out[i + 1], std::clamp(colours[i + 1] + o[1], 0, 255));
-      EXPECT_EQ(out[i], std::clamp(colours[i] + o[2], 0, 255));
+    adjust_pixels(balance, colors.data(), out.data(), colors.size());
+    for (size_t i = 0; i < colors.size(); i += 3) {
+      EXPECT_EQ(out[i + 2], std::clamp(colors[i + 2] + o[0], 0, 255));
+      EXPECT_EQ(out[i + 1], std::clamp(colors[i + 1] + o[1], 0, 255));
+      EXPECT_EQ(out[i], std::clamp(colors[i] + o[2], 0, 255));
     }
   }
 }
 
-TEST(ColorAdjustmentTest, EightBitPictureChangesOnlyItsColourTable) {
+TEST(ColorAdjustmentTest, EightBitPictureChangesOnlyItsColorTable) {
   Picture p = test::numbered_picture(5, 3, 8);
   for (int k = 0; k < kColorTableEntries; ++k)
     p.pDibInfo->bmiColors[k] = RGBQUAD{uint8_t(k), uint8_t(k / 2), uint8_t(255 - k), 9};
@@ -348,12 +348,12 @@ void expect_steps_match_the_formulas(Picture& p, const std::vector<std::array<in
   EXPECT_TRUE(std::equal(original.begin(), original.end(), p.hpixels.data()));
 }
 
-TEST(ColorAdjustmentTest, StepsOnEveryColourMatchTheFormulas) {
+TEST(ColorAdjustmentTest, StepsOnEveryColorMatchTheFormulas) {
   Picture p = test::blank_picture(4096, 4096, 24);
   for (uint32_t c = 0; c < (1u << 24); ++c) {
     // Scattered, so neighbouring groups have unrelated numbers.
-    const uint32_t colour = (c * 0x9E3779B1u) & 0xFFFFFF;
-    std::memcpy(p.hpixels.data() + 3 * size_t{c}, &colour, 3);
+    const uint32_t color = (c * 0x9E3779B1u) & 0xFFFFFF;
+    std::memcpy(p.hpixels.data() + 3 * size_t{c}, &color, 3);
   }
   expect_steps_match_the_formulas(p, {{30, 20, -10}, {-143, -7, 61}}, -1);
 }

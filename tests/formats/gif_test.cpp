@@ -87,11 +87,11 @@ test::GifLayout simple_gif(int width, int height, int colors_bits = 2) {
   return layout;
 }
 
-TEST(GifReaderTest, LiteralImageDecodesToItsIndexesAndColours) {
+TEST(GifReaderTest, LiteralImageDecodesToItsIndexesAndColors) {
   const test::GifLayout layout = simple_gif(7, 5, 3);
   const std::vector<uint8_t> bytes = test::build_gif(layout);
   const Decoded indexes = read_gif(bytes, GifRows::Indexes);
-  const Decoded colours = read_gif(bytes, GifRows::Colors);
+  const Decoded colors = read_gif(bytes, GifRows::Colors);
   ASSERT_EQ(indexes.width, 7);
   ASSERT_EQ(indexes.height, 5);
   const std::vector<uint8_t> expected = ramp(35, 8);
@@ -99,9 +99,9 @@ TEST(GifReaderTest, LiteralImageDecodesToItsIndexesAndColours) {
     for (int x = 0; x < 7; ++x) {
       const uint8_t c = expected[size_t(y * 7 + x)];
       ASSERT_EQ(indexes.rows[size_t(y)][size_t(x)], c);
-      ASSERT_EQ(colours.rows[size_t(y)][size_t(3 * x)], layout.global_table[3u * c]);
-      ASSERT_EQ(colours.rows[size_t(y)][size_t(3 * x + 1)], layout.global_table[3u * c + 1]);
-      ASSERT_EQ(colours.rows[size_t(y)][size_t(3 * x + 2)], layout.global_table[3u * c + 2]);
+      ASSERT_EQ(colors.rows[size_t(y)][size_t(3 * x)], layout.global_table[3u * c]);
+      ASSERT_EQ(colors.rows[size_t(y)][size_t(3 * x + 1)], layout.global_table[3u * c + 1]);
+      ASSERT_EQ(colors.rows[size_t(y)][size_t(3 * x + 2)], layout.global_table[3u * c + 2]);
     }
   }
 }
@@ -207,7 +207,7 @@ TEST(GifReaderTest, LzwCornerCases) {
 TEST(GifReaderTest, SubBlocksOfAnyLengthAtEveryCodeSize) {
   std::mt19937 random(5);
   for (int min_code_size = 2; min_code_size <= 11; ++min_code_size) {
-    const int colours = std::min(1 << min_code_size, 256);
+    const int colors = std::min(1 << min_code_size, 256);
     test::GifLayout layout;
     layout.width = 200;
     layout.height = 150;
@@ -216,7 +216,7 @@ TEST(GifReaderTest, SubBlocksOfAnyLengthAtEveryCodeSize) {
     std::vector<uint8_t> indexes(200 * 150);
     // Runs of repeated pixels make long strings, so the table fills up.
     for (size_t i = 0; i < indexes.size(); ++i) {
-      indexes[i] = i % 3 == 0 ? static_cast<uint8_t>(random() % static_cast<unsigned>(colours))
+      indexes[i] = i % 3 == 0 ? static_cast<uint8_t>(random() % static_cast<unsigned>(colors))
                               : indexes[i - 1];
     }
     const std::vector<test::Code> codes = test::lzw_codes(indexes, min_code_size);
@@ -444,7 +444,7 @@ TEST_F(GifViewTest, PictureKeepsTheFilesIndexesAndA256EntryTable) {
     EXPECT_EQ(caption.find("Pass"), std::string::npos);
 }
 
-TEST_F(GifViewTest, OpeningAGifOnTrueColourMakesAnEightBitPictureAndKeepsTheOption) {
+TEST_F(GifViewTest, OpeningAGifOnTrueColorMakesAnEightBitPictureAndKeepsTheOption) {
   options().Use_8bitBm = 0;
   display().nColors = colors_of_display(1, 24);
   const auto path = dir.path() / "in.gif";
@@ -567,7 +567,7 @@ struct WriterRun {
   }
 };
 
-TEST(GifWriterTest, HeaderFollowsTheColourMap) {
+TEST(GifWriterTest, HeaderFollowsTheColorMap) {
   uint8_t red[3] = {10, 20, 30}, green[3] = {11, 21, 31}, blue[3] = {12, 22, 32};
   JSAMPROW map[3] = {red, green, blue};
   const struct {

@@ -280,7 +280,7 @@ TEST(TargaReaderTest, RunLengthPacketsByHand) {
   }
 }
 
-TEST(TargaReaderTest, ColourMapCornerCases) {
+TEST(TargaReaderTest, ColorMapCornerCases) {
   test::TargaLayout layout;
   layout.width = 4;
   layout.height = 1;

@@ -75,7 +75,7 @@ class JpegDecodeTest : public ::testing::Test {
   ScopedHost scoped{recorder};
 };
 
-TEST_F(JpegDecodeTest, GreyFileOnA256ColourDisplayKeepsLevelsWithTheGreyRamp) {
+TEST_F(JpegDecodeTest, GreyFileOnA256ColorDisplayKeepsLevelsWithTheGreyRamp) {
   use_display(Screen::Colors256);
   const std::string file = make_file(13, 7, test::JpegKind::Grey);
   make_DIB(file.c_str(), 1, 1);
@@ -94,7 +94,7 @@ TEST_F(JpegDecodeTest, GreyFileOnA256ColourDisplayKeepsLevelsWithTheGreyRamp) {
   }
 }
 
-TEST_F(JpegDecodeTest, GreyFileInTrueColourGivesEqualTriples) {
+TEST_F(JpegDecodeTest, GreyFileInTrueColorGivesEqualTriples) {
   use_display(Screen::TrueColor);
   const std::string file = make_file(3, 5, test::JpegKind::Grey);
   make_DIB(file.c_str(), 1, 1);
@@ -113,7 +113,7 @@ TEST_F(JpegDecodeTest, GreyFileInTrueColourGivesEqualTriples) {
   }
 }
 
-TEST_F(JpegDecodeTest, ColourFileInTrueColourIsStoredBlueGreenRedBottomUp) {
+TEST_F(JpegDecodeTest, ColorFileInTrueColorIsStoredBlueGreenRedBottomUp) {
   use_display(Screen::TrueColor);
   const std::string file = make_file(21, 9, test::JpegKind::Rgb, true);
   make_DIB(file.c_str(), 1, 1);
@@ -144,12 +144,12 @@ TEST_F(JpegDecodeTest, RowsWiderThanOneMemoryChunkDecode) {
   }
 }
 
-TEST_F(JpegDecodeTest, QuantizedPicturesUseAtMostTheDisplaysColours) {
+TEST_F(JpegDecodeTest, QuantizedPicturesUseAtMostTheDisplaysColors) {
   const struct {
     const char* name;
     Screen screen;
     int16_t use_8bit;
-    int colours;
+    int colors;
   } cases[] = {
       {"16-colour display", Screen::Colors16, 0, 16},
       {"256-colour display", Screen::Colors256, 0, 256},
@@ -169,8 +169,8 @@ TEST_F(JpegDecodeTest, QuantizedPicturesUseAtMostTheDisplaysColours) {
       for (int x = 0; x < 40; ++x)
         used.insert(p.row(y)[x]);
     }
-    EXPECT_LT(*used.rbegin(), c.colours);
-    for (int k = c.colours; k < 256; ++k) {
+    EXPECT_LT(*used.rbegin(), c.colors);
+    for (int k = c.colors; k < 256; ++k) {
       const RGBQUAD q = p.pDibInfo->bmiColors[k];
       ASSERT_TRUE(q.rgbBlue == 0 && q.rgbGreen == 0 && q.rgbRed == 0) << "entry " << k;
     }

@@ -20,7 +20,7 @@ TEST(PictureTest, WidthIsPaddedToMultipleOfFour) {
     EXPECT_EQ(padded_width(c.width), c.padded) << c.width;
 }
 
-TEST(PictureTest, DisplayColoursAndTheEightBitRule) {
+TEST(PictureTest, DisplayColorsAndTheEightBitRule) {
   test::reset_program_state();
   EXPECT_EQ(colors_of_display(1, 4), 16);
   EXPECT_EQ(colors_of_display(4, 1), 16);
@@ -89,7 +89,7 @@ TEST(PictureTest, ReplacingThePixelsUpdatesSizesAndBothHeaders) {
   EXPECT_EQ(deep.pDibInfo->bmiHeader.biSizeImage, 3u * 4 * 5);
 }
 
-BITMAPINFO header_with_colours() {
+BITMAPINFO header_with_colors() {
   BITMAPINFO info{};
   info.bmiHeader.biSize = 40;
   info.bmiHeader.biWidth = 8;
@@ -104,7 +104,7 @@ BITMAPINFO header_with_colours() {
 }
 
 TEST(PictureTest, PaletteCopiesAllEntriesWithZeroFlags) {
-  const BITMAPINFO info = header_with_colours();
+  const BITMAPINFO info = header_with_colors();
   LogPalettePtr palette = MAKEDIBPALETTE(&info);
   ASSERT_TRUE(palette);
   EXPECT_EQ(palette->palVersion, 0x300);
@@ -118,7 +118,7 @@ TEST(PictureTest, PaletteCopiesAllEntriesWithZeroFlags) {
 }
 
 TEST(PictureTest, IndexHeaderCopiesHeaderAndCountsIndexes) {
-  const BITMAPINFO info = header_with_colours();
+  const BITMAPINFO info = header_with_colors();
   Block block = MAKEINDEXHEADER(&info);
   ASSERT_EQ(block.size(), 552u);
   const auto* indexes = reinterpret_cast<const BITMAPINFO_INDEXES*>(block.data());
@@ -128,7 +128,7 @@ TEST(PictureTest, IndexHeaderCopiesHeaderAndCountsIndexes) {
 }
 
 TEST(PictureTest, NoMemoryForPaletteOrIndexHeaderGivesNothing) {
-  const BITMAPINFO info = header_with_colours();
+  const BITMAPINFO info = header_with_colors();
   fail_allocation_after(0);
   EXPECT_FALSE(MAKEDIBPALETTE(&info));
   fail_allocation_after(0);

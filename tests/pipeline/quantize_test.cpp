@@ -80,7 +80,7 @@ struct QuantizerRun {
   }
 };
 
-TEST(QuantizerTest, LevelsForEachColourCount) {
+TEST(QuantizerTest, LevelsForEachColorCount) {
   const struct {
     int max;
     int levels[3];
@@ -126,7 +126,7 @@ TEST(QuantizerTest, RequestsOutsideTheLimitsEndTheRun) {
   }
 }
 
-TEST(QuantizerTest, The256ColourGridAndItsThresholds) {
+TEST(QuantizerTest, The256ColorGridAndItsThresholds) {
   QuantizerRun q(256, false, 8);
   q.d->methods->color_quant_init(q.d);
   ASSERT_EQ(map_calls.size(), 1u);

@@ -22,7 +22,7 @@ namespace pv {
 namespace {
 
 // A 24-bit picture of the given size, as the display writer builds one.
-void make_true_colour_picture(int32_t width, int32_t height) {
+void make_true_color_picture(int32_t width, int32_t height) {
   Picture& p = current_picture();
   p = test::blank_picture(width, height, 24);
   for (int32_t y = 0; y < height; ++y) {
@@ -43,8 +43,9 @@ class ViewSaveTest : public ::testing::Test {
 };
 
 TEST_F(ViewSaveTest, CaptionCountsUpInWholePercentSteps) {
-  make_true_colour_picture(5, 300);
-  view_save((dir.path() / "out.tga").c_str(), PictureFormat::Targa, 1, 1, 1);
+  make_true_color_picture(5, 300);
+  view_save((dir.path() / "out.tga").c_str(), PictureFormat::Targa, SaveMode::Save,
+            Quantize::Indexes, 1);
   ASSERT_EQ(recorder.captions.size(), 100u);  // 300 rows: every percent once
   for (int percent = 0; percent < 100; ++percent) {
     EXPECT_EQ(recorder.captions[size_t(percent)],
@@ -79,7 +80,7 @@ TEST_F(ViewSaveTest, PreloadsShowTheirProgressInTheCaption) {
 
   const auto tga = dir.path() / "in.tga";
   test::write_file(tga, test::build_targa(targa));
-  view_save(tga.c_str(), PictureFormat::Targa, 0, 1, 1);
+  view_save(tga.c_str(), PictureFormat::Targa, SaveMode::Load, Quantize::Indexes, 1);
   EXPECT_EQ(recorder.captions, expected) << "bottom-up run-length Targa";
 
   recorder.captions.clear();
@@ -91,10 +92,11 @@ TEST_F(ViewSaveTest, PreloadsShowTheirProgressInTheCaption) {
 }
 
 TEST_F(ViewSaveTest, UnwritableFileEndsTheRunBeforeAnythingIsRead) {
-  make_true_colour_picture(4, 4);
+  make_true_color_picture(4, 4);
   current_picture().count_rows = 7;
   try {
-    view_save((dir.path() / "missing" / "out.gif").c_str(), PictureFormat::Gif, 1, 1, 1);
+    view_save((dir.path() / "missing" / "out.gif").c_str(), PictureFormat::Gif, SaveMode::Save,
+              Quantize::Indexes, 1);
     ADD_FAILURE() << "saved";
   } catch (const FatalError& e) {
     EXPECT_STREQ(e.what(), "Could not open file\n");
@@ -105,7 +107,7 @@ TEST_F(ViewSaveTest, UnwritableFileEndsTheRunBeforeAnythingIsRead) {
 
 TEST_F(ViewSaveTest, JpegSaveShowsItsPassesAndIgnoresClicks) {
   recorder.name = "out.jpg";
-  make_true_colour_picture(40, 30);
+  make_true_color_picture(40, 30);
   const auto path = dir.path() / "out.jpg";
   for (int16_t optim : {int16_t{1}, int16_t{0}}) {
     SCOPED_TRACE(optim);
@@ -126,7 +128,7 @@ TEST_F(ViewSaveTest, JpegSaveShowsItsPassesAndIgnoresClicks) {
 }
 
 TEST_F(ViewSaveTest, WidePictureSavesAsJpeg) {
-  make_true_colour_picture(22000, 2);  // 66000 samples a row
+  make_true_color_picture(22000, 2);  // 66000 samples a row
   const auto path = dir.path() / "wide.jpg";
   save2jpg(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1, 75);
   const std::vector<uint8_t> file = test::read_file(path);
@@ -137,7 +139,7 @@ TEST_F(ViewSaveTest, WidePictureSavesAsJpeg) {
 
 // The library's level-0 message shows like its first warning: once a run.
 TEST_F(ViewSaveTest, TooCoarseTablesAtQualityOneAreShownOnce) {
-  make_true_colour_picture(16, 16);
+  make_true_color_picture(16, 16);
   const auto path = dir.path() / "coarse.jpg";
   save2jpg(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1, 1);
   ASSERT_EQ(recorder.boxes.size(), 1u);
@@ -163,15 +165,17 @@ TEST_F(ViewSaveTest, FailingCloseIsAFailedWrite) {
       {"JPEG", 24, [&] { save2jpg(handle(), 1, 75); },
        "Output file write error --- out of disk space?\n"},
       {"GIF of a true-colour picture", 24,
-       [&] { view_save(path.c_str(), PictureFormat::Gif, 1, 1, 1); }, "Output file write error\n"},
-      {"Targa", 24, [&] { view_save(path.c_str(), PictureFormat::Targa, 1, 1, 1); },
+       [&] { view_save(path.c_str(), PictureFormat::Gif, SaveMode::Save, Quantize::Indexes, 1); },
+       "Output file write error\n"},
+      {"Targa", 24,
+       [&] { view_save(path.c_str(), PictureFormat::Targa, SaveMode::Save, Quantize::Indexes, 1); },
        "Output file write error\n"},
       {"GIF of an 8-bit picture", 8, [&] { save2gif(current_picture(), handle()); },
        "Output file write error\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    make_true_colour_picture(8, 8);
+    make_true_color_picture(8, 8);
     if (c.bits == 8) current_picture() = test::blank_picture(8, 8, 8);
     fail_next_close();
     try {
@@ -181,7 +185,7 @@ TEST_F(ViewSaveTest, FailingCloseIsAFailedWrite) {
       EXPECT_STREQ(e.what(), c.message);
     }
   }
-  make_true_colour_picture(8, 8);
+  make_true_color_picture(8, 8);
   fail_next_close();
   EXPECT_FALSE(save2bmp(current_picture(), handle(), 0));
 }
@@ -201,7 +205,7 @@ void fake_input_init(compress_info_ptr cinfo) {
 }
 void fake_output(decompress_info_ptr) {}
 
-TEST(PipelineColourSpaceTest, ChecksComeInTheirOrder) {
+TEST(PipelineColorSpaceTest, ChecksComeInTheirOrder) {
   const struct {
     const char* name;
     COLOR_SPACE space;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "layer_fixture.h"
@@ -25,24 +26,17 @@ class FileTest : public LayerTest {
   std::string path;
 };
 
-TEST_F(FileTest, CreateOpenForReadingAndEmptyAgain) {
+TEST_F(FileTest, AnExistingFileOpensForReadingOnly) {
   EXPECT_EQ(_lopen(path.c_str(), OF_READ), HFILE_ERROR);
-  HFILE file = _lcreat(path.c_str(), 0);
-  ASSERT_NE(file, HFILE_ERROR);
-  EXPECT_EQ(::write(file, "abcdef", 6), 6);
-  EXPECT_EQ(_lclose(file), 0);
+  std::ofstream(path, std::ios::binary) << "abcdef";
 
-  file = _lopen(path.c_str(), OF_READ);
+  const HFILE file = _lopen(path.c_str(), OF_READ);
   ASSERT_NE(file, HFILE_ERROR);
   char buffer[8] = {};
   EXPECT_EQ(::read(file, buffer, 8), 6);
   EXPECT_STREQ(buffer, "abcdef");
   EXPECT_EQ(::write(file, "x", 1), -1);
-  _lclose(file);
-
-  file = _lcreat(path.c_str(), 0);
-  _lclose(file);
-  EXPECT_EQ(fs::file_size(path), 0u);
+  EXPECT_EQ(_lclose(file), 0);
 }
 
 TEST_F(FileTest, DirectoryDoesNotOpenAsAFile) {

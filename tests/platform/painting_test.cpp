@@ -134,7 +134,7 @@ TEST_P(PaintTest, PartialSourceRectangleOfABottomUpDibLandsInPlace) {
   }
 }
 
-TEST_P(PaintTest, ChangedPaletteAndInvalidationRepaintWithTheNewColours) {
+TEST_P(PaintTest, ChangedPaletteAndInvalidationRepaintWithTheNewColors) {
   const TestPalette first(1);
   const TestPalette second(2);
   HPALETTE current = CreatePalette(&first.record);
@@ -273,12 +273,12 @@ TEST_F(PaletteDeviceTest, AnswersToAPaletteChangeRealiseInTheBackground) {
   EXPECT_EQ(realise(other_palette), 0u);
 }
 
-class SixteenColourTest : public PaletteDeviceTest {
+class SixteenColorTest : public PaletteDeviceTest {
  protected:
-  SixteenColourTest() : PaletteDeviceTest(DisplayDepth::Colors16) {}
+  SixteenColorTest() : PaletteDeviceTest(DisplayDepth::Colors16) {}
 };
 
-TEST_F(SixteenColourTest, ColoursShowAsTheNearestFixedColourAndNothingIsRealised) {
+TEST_F(SixteenColorTest, ColorsShowAsTheNearestFixedColorAndNothingIsRealised) {
   LOGPALETTE record{};
   record.palVersion = kPaletteVersion;
   record.palNumEntries = 2;
@@ -310,9 +310,9 @@ TEST_F(SixteenColourTest, ColoursShowAsTheNearestFixedColourAndNothingIsRealised
   EXPECT_EQ(surface.at(1, 0), 0x808080u);
 }
 
-using TrueColourTest = LayerTest;
+using TrueColorTest = LayerTest;
 
-TEST_F(TrueColourTest, TwentyFourBitRowsAreBlueGreenRedAndStoredBottomUp) {
+TEST_F(TrueColorTest, TwentyFourBitRowsAreBlueGreenRedAndStoredBottomUp) {
   HWND hwnd = create_main();
   BITMAPINFO_INDEXES header{};
   header.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -335,7 +335,7 @@ TEST_F(TrueColourTest, TwentyFourBitRowsAreBlueGreenRedAndStoredBottomUp) {
   EXPECT_EQ(surface.at(10, 20), 0u);
 }
 
-TEST_F(TrueColourTest, WithoutAPaletteIndexesSelectTheStaticColours) {
+TEST_F(TrueColorTest, WithoutAPaletteIndexesSelectTheStaticColors) {
   HWND hwnd = create_main();
   IndexedDib dib;
   const size_t top_row = (kHeight - 1) * kWidth;

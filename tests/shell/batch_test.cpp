@@ -81,7 +81,7 @@ class BatchTest : public ShellTest {
     directory = fs::current_path().string() + "/";
   }
 
-  // Runs command 86 or 87 choosing `names` from the work directory.
+  // Runs Batch Conversion or Slideshow choosing `names` from the work directory.
   void choose(UINT id, const std::vector<std::string>& names) {
     then([=] {
       pick(names);
@@ -129,6 +129,18 @@ TEST_F(SlideShowTest, ThreeFilesShowAtHalfASecondThenFiveSecondsAfterEachAndTheT
   EXPECT_EQ(current_picture().image_loaded, 1);
   tick(kNextSlideDelay * 3);
   EXPECT_EQ(shown(), full("c.jpg"));
+}
+
+// Every JPEG extension counts, in any case and with any letters in the name.
+TEST_F(SlideShowTest, EveryJpegExtensionIsChosenAndShown) {
+  fs::copy_file(work / "c.jpg", work / "día de playa.jpeg");
+  fs::copy_file(work / "c.jpg", work / "E.JFIF");
+  choose(kSlideshow, {"día de playa.jpeg", "E.JFIF"});
+  EXPECT_TRUE(backend.message_boxes().empty());
+  EXPECT_EQ(name_list(), (std::vector<std::string>{full("día de playa.jpeg"), full("E.JFIF")}));
+  expect_next("día de playa.jpeg", kFirstSlideDelay);
+  EXPECT_EQ(options().FileFormat, 'j');
+  expect_next("E.JFIF");
 }
 
 // A file replaced by a FIFO after it was chosen ends the show as a missing

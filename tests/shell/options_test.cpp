@@ -131,6 +131,23 @@ TEST_F(OptionsTest, AnOptionsFileThatCannotBeCreatedIsTold) {
   EXPECT_EQ(backend.message_boxes()[0].icon, MB_ICONEXCLAMATION);
 }
 
+// Started in a directory deleted meanwhile, the program says so and has no
+// options file: none is read, and Save All Options writes none.
+TEST_F(OptionsTest, ADeletedWorkDirectoryMeansNoOptionsFile) {
+  fs::remove_all(work);
+  start();
+  ASSERT_EQ(backend.message_boxes().size(), 1u);
+  EXPECT_EQ(backend.message_boxes()[0].text,
+            "The working directory no longer exists: no options file is read or saved.");
+  EXPECT_EQ(backend.message_boxes()[0].icon, MB_ICONEXCLAMATION);
+  EXPECT_EQ(window->state().OptionsFileName, "");
+  EXPECT_EQ(options().Quality, 75);
+  command(kSaveAllOptions);
+  ASSERT_EQ(backend.message_boxes().size(), 2u);
+  EXPECT_EQ(backend.message_boxes()[1].text, "Unable to create options file");
+  EXPECT_FALSE(fs::exists("/picvane.sav"));
+}
+
 TEST_F(OptionsTest, SaveAllOptionsReplacesALinkAndNeverWritesWhereItPoints) {
   const std::vector<uint8_t> elsewhere = {'k', 'e', 'p', 't', '\n'};
   fs::create_directory(work / "other");
@@ -227,7 +244,7 @@ class EightBitDisplayTest : public ShellTest {
   EightBitDisplayTest() : ShellTest(DisplayDepth::Colors256) {}
 };
 
-TEST_F(EightBitDisplayTest, A256ColourDisplayGreysThe8BitItem) {
+TEST_F(EightBitDisplayTest, A256ColorDisplayGreysThe8BitItem) {
   start();
   EXPECT_EQ(menu_state(hwnd(), kEightBitBitmap), MF_GRAYED);
   EXPECT_FALSE(input::choose_menu_command(hwnd(), kEightBitBitmap));

@@ -1,4 +1,4 @@
-"""Starts the real picvane on an X server (run under xvfb-run), opens a
+"""Starts the real picvane on an X server of its own, opens a
 picture given on the command line, and checks the painted client area pixel
 by pixel against djpeg's decoding of the same file.
 
@@ -16,7 +16,7 @@ import unittest
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from window_checks import find_picture, ignores_file_size_signal, screenshot  # noqa: E402
+from window_checks import find_picture, ignores_file_size_signal, wait_for_screen  # noqa: E402
 
 PICVANE = os.environ["PICVANE"]
 WIDTH, HEIGHT = 230, 150
@@ -53,13 +53,9 @@ class PicvaneWindowTest(unittest.TestCase):
                     self.assertIsNone(program.poll(), "picvane ended early")
                     self.assertLess(time.time(), deadline, "no window titled " + title)
                     time.sleep(0.1)
-                # Painting follows the caption; the screen settles within moments.
-                origin = None
-                while origin is None and time.time() < deadline:
-                    time.sleep(0.2)
-                    shot = screenshot()
-                    origin = find_picture(shot, expected)
-                self.assertIsNotNone(origin, "the picture is not on the screen")
+                # Painting follows the caption.
+                origin, shot = wait_for_screen("the picture",
+                                               lambda shot: find_picture(shot, expected))
                 left, top = origin
                 mismatches = [(x, y) for y in range(HEIGHT) for x in range(WIDTH)
                               if shot.getpixel((left + x, top + y)) != expected.getpixel((x, y))]

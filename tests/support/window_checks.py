@@ -4,6 +4,7 @@ the screen, a picture on it, and how a running program treats SIGXFSZ."""
 import io
 import signal
 import subprocess
+import time
 
 from PIL import Image
 
@@ -12,6 +13,34 @@ def screenshot():
     png = subprocess.run(["import", "-window", "root", "png:-"], capture_output=True,
                          check=True).stdout
     return Image.open(io.BytesIO(png)).convert("RGB")
+
+
+def settled_screenshot(seconds=30):
+    """The screen once painting has ended: two screenshots in a row alike.
+    Each shot takes a while, so a window still painting or being fitted
+    shows as a difference."""
+    deadline = time.monotonic() + seconds
+    previous = screenshot()
+    while True:
+        shot = screenshot()
+        if shot.tobytes() == previous.tobytes():
+            return shot
+        if time.monotonic() > deadline:
+            raise AssertionError("the screen kept changing for %d seconds" % seconds)
+        previous = shot
+
+
+def wait_for_screen(what, probe, seconds=30):
+    """probe(shot) on settled screenshots until it gives something; that,
+    with the shot."""
+    deadline = time.monotonic() + seconds
+    while True:
+        shot = settled_screenshot(seconds)
+        found = probe(shot)
+        if found is not None:
+            return found, shot
+        if time.monotonic() > deadline:
+            raise AssertionError("the screen never showed " + what)
 
 
 def find_picture(shot, expected):

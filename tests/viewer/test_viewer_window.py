@@ -1,4 +1,4 @@
-"""Starts the real picvanev on an X server (run under xvfb-run) with a JPEG
+"""Starts the real picvanev on an X server of its own with a JPEG
 and with a GIF named on its command line, and checks the painted client
 area pixel by pixel: the JPEG against djpeg's decoding, the GIF against its
 own colours as Pillow reads them.
@@ -16,7 +16,7 @@ import unittest
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from window_checks import find_picture, ignores_file_size_signal, screenshot  # noqa: E402
+from window_checks import find_picture, ignores_file_size_signal, wait_for_screen  # noqa: E402
 
 PICVANEV = os.environ["PICVANEV"]
 WIDTH, HEIGHT = 230, 150
@@ -45,12 +45,8 @@ class ViewerWindowTest(unittest.TestCase):
                 self.assertIsNone(program.poll(), "picvanev ended early")
                 self.assertLess(time.time(), deadline, "no window titled " + title)
                 time.sleep(0.1)
-            origin = None
-            while origin is None and time.time() < deadline:
-                time.sleep(0.2)
-                shot = screenshot()
-                origin = find_picture(shot, expected)
-            self.assertIsNotNone(origin, "the picture is not on the screen")
+            origin, shot = wait_for_screen("the picture",
+                                           lambda shot: find_picture(shot, expected))
             left, top = origin
             mismatches = [(x, y) for y in range(HEIGHT) for x in range(WIDTH)
                           if shot.getpixel((left + x, top + y)) != expected.getpixel((x, y))]

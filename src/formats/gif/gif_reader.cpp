@@ -58,6 +58,8 @@ struct GifReaderState {
   int32_t pass4_offset = 0;
 };
 
+// The run's state. The methods are called without it: each takes it here
+// and hands it to the steps it calls.
 GifReaderState gif_reader_state;
 
 // Code sizes of 9 to 11 let raw codes exceed the 256-entry map; such an
@@ -90,13 +92,13 @@ void SkipDataBlocks(compress_info_ptr cinfo) {
   }
 }
 
-void ReadColorMap(compress_info_ptr cinfo, GifReaderState& s, int entries) {
+void ReadColorMap(compress_info_ptr cinfo, GifReaderState& state, int entries) {
   for (int i = 0; i < entries; ++i) {
     uint8_t rgb[3];
     read_exactly(cinfo, rgb, 3);
-    s.colormap[0][i] = rgb[0];
-    s.colormap[1][i] = rgb[1];
-    s.colormap[2][i] = rgb[2];
+    state.colormap[0][i] = rgb[0];
+    state.colormap[1][i] = rgb[1];
+    state.colormap[2][i] = rgb[2];
   }
 }
 
@@ -106,127 +108,121 @@ void DoExtension(compress_info_ptr cinfo) {
   SkipDataBlocks(cinfo);
 }
 
-void ReInitLZW() {
-  gif_reader_state.code_size = static_cast<int16_t>(gif_reader_state.input_code_size + 1);
-  gif_reader_state.limit_code = static_cast<int16_t>(gif_reader_state.clear_code * 2);
-  gif_reader_state.max_code = static_cast<int16_t>(gif_reader_state.clear_code + 2);
-  gif_reader_state.sp = gif_reader_state.symbol_stack;
+void ReInitLZW(GifReaderState& state) {
+  state.code_size = static_cast<int16_t>(state.input_code_size + 1);
+  state.limit_code = static_cast<int16_t>(state.clear_code * 2);
+  state.max_code = static_cast<int16_t>(state.clear_code + 2);
+  state.sp = state.symbol_stack;
 }
 
-void InitLZWCode() {
-  gif_reader_state.last_byte = 2;
-  gif_reader_state.last_bit = 0;
-  gif_reader_state.cur_bit = 0;
-  gif_reader_state.out_of_blocks = false;
-  gif_reader_state.clear_code = static_cast<int16_t>(1 << gif_reader_state.input_code_size);
-  gif_reader_state.end_code = static_cast<int16_t>(gif_reader_state.clear_code + 1);
-  gif_reader_state.first_time = true;
-  ReInitLZW();
+void InitLZWCode(GifReaderState& state) {
+  state.last_byte = 2;
+  state.last_bit = 0;
+  state.cur_bit = 0;
+  state.out_of_blocks = false;
+  state.clear_code = static_cast<int16_t>(1 << state.input_code_size);
+  state.end_code = static_cast<int16_t>(state.clear_code + 1);
+  state.first_time = true;
+  ReInitLZW(state);
 }
 
 // Codes are packed least significant bit first across the sub-blocks. A
 // code may need bits from several short sub-blocks: the bits still unread
 // are always fewer than a code, so they lie in the two bytes carried over.
-int GetCode(compress_info_ptr cinfo) {
-  while (gif_reader_state.cur_bit + gif_reader_state.code_size > gif_reader_state.last_bit) {
-    if (gif_reader_state.out_of_blocks) {
+int GetCode(compress_info_ptr cinfo, GifReaderState& state) {
+  while (state.cur_bit + state.code_size > state.last_bit) {
+    if (state.out_of_blocks) {
       raise_trace(cinfo->emethods, 1, kRanOutOfBits);
-      return gif_reader_state.end_code;
+      return state.end_code;
     }
-    gif_reader_state.code_buf[0] = gif_reader_state.code_buf[gif_reader_state.last_byte - 2];
-    gif_reader_state.code_buf[1] = gif_reader_state.code_buf[gif_reader_state.last_byte - 1];
-    const int count = GetDataBlock(cinfo, gif_reader_state.code_buf + 2);
+    state.code_buf[0] = state.code_buf[state.last_byte - 2];
+    state.code_buf[1] = state.code_buf[state.last_byte - 1];
+    const int count = GetDataBlock(cinfo, state.code_buf + 2);
     if (count == 0) {
-      gif_reader_state.out_of_blocks = true;
+      state.out_of_blocks = true;
       raise_trace(cinfo->emethods, 1, kRanOutOfBits);
-      return gif_reader_state.end_code;
+      return state.end_code;
     }
-    gif_reader_state.cur_bit =
-        static_cast<int16_t>(gif_reader_state.cur_bit - gif_reader_state.last_bit + 16);
-    gif_reader_state.last_byte = static_cast<int16_t>(2 + count);
-    gif_reader_state.last_bit = static_cast<int16_t>(8 * gif_reader_state.last_byte);
+    state.cur_bit = static_cast<int16_t>(state.cur_bit - state.last_bit + 16);
+    state.last_byte = static_cast<int16_t>(2 + count);
+    state.last_bit = static_cast<int16_t>(8 * state.last_byte);
   }
-  const int offs = gif_reader_state.cur_bit >> 3;
-  const uint32_t accum = gif_reader_state.code_buf[offs] |
-                         uint32_t{gif_reader_state.code_buf[offs + 1]} << 8 |
-                         uint32_t{gif_reader_state.code_buf[offs + 2]} << 16;
-  const int code = static_cast<int>((accum >> (gif_reader_state.cur_bit & 7)) &
-                                    ((1u << gif_reader_state.code_size) - 1));
-  gif_reader_state.cur_bit =
-      static_cast<int16_t>(gif_reader_state.cur_bit + gif_reader_state.code_size);
+  const int offs = state.cur_bit >> 3;
+  const uint32_t accum = state.code_buf[offs] | uint32_t{state.code_buf[offs + 1]} << 8 |
+                         uint32_t{state.code_buf[offs + 2]} << 16;
+  const int code = static_cast<int>((accum >> (state.cur_bit & 7)) & ((1u << state.code_size) - 1));
+  state.cur_bit = static_cast<int16_t>(state.cur_bit + state.code_size);
   return code;
 }
 
-int end_of_image(compress_info_ptr cinfo) {
-  if (!gif_reader_state.out_of_blocks) SkipDataBlocks(cinfo);
+int end_of_image(compress_info_ptr cinfo, const GifReaderState& state) {
+  if (!state.out_of_blocks) SkipDataBlocks(cinfo);
   return -1;
 }
 
-int first_code_after_clears(compress_info_ptr cinfo) {
+int first_code_after_clears(compress_info_ptr cinfo, GifReaderState& state) {
   int code;
   do {
-    code = GetCode(cinfo);
-  } while (code == gif_reader_state.clear_code);
-  if (code == gif_reader_state.end_code) return end_of_image(cinfo);
-  gif_reader_state.oldcode = gif_reader_state.firstcode = static_cast<int16_t>(code);
+    code = GetCode(cinfo, state);
+  } while (code == state.clear_code);
+  if (code == state.end_code) return end_of_image(cinfo, state);
+  state.oldcode = state.firstcode = static_cast<int16_t>(code);
   return code;
 }
 
 // The next pixel's index, or -1 at the end code.
-int LZWReadByte(compress_info_ptr cinfo) {
-  if (gif_reader_state.first_time) {
-    gif_reader_state.first_time = false;
-    return first_code_after_clears(cinfo);
+int LZWReadByte(compress_info_ptr cinfo, GifReaderState& state) {
+  if (state.first_time) {
+    state.first_time = false;
+    return first_code_after_clears(cinfo, state);
   }
-  if (gif_reader_state.sp > gif_reader_state.symbol_stack) return *--gif_reader_state.sp;
+  if (state.sp > state.symbol_stack) return *--state.sp;
 
-  int code = GetCode(cinfo);
-  if (code == gif_reader_state.clear_code) {
-    ReInitLZW();
-    return first_code_after_clears(cinfo);
+  int code = GetCode(cinfo, state);
+  if (code == state.clear_code) {
+    ReInitLZW(state);
+    return first_code_after_clears(cinfo, state);
   }
-  if (code == gif_reader_state.end_code) return end_of_image(cinfo);
+  if (code == state.end_code) return end_of_image(cinfo, state);
 
   // Corrupt data can chain codes in a loop; the stack bounds the expansion.
-  const uint8_t* const stack_top = gif_reader_state.symbol_stack + kLzwTableSize;
+  const uint8_t* const stack_top = state.symbol_stack + kLzwTableSize;
   const int incode = code;
-  if (code >= gif_reader_state.max_code) {
-    *gif_reader_state.sp++ = map_index(gif_reader_state.firstcode);
-    code = gif_reader_state.oldcode;
+  if (code >= state.max_code) {
+    *state.sp++ = map_index(state.firstcode);
+    code = state.oldcode;
   }
-  while (code >= gif_reader_state.clear_code && gif_reader_state.sp < stack_top) {
-    *gif_reader_state.sp++ = gif_reader_state.symbol_tail[code];
-    code = gif_reader_state.symbol_head[code];
+  while (code >= state.clear_code && state.sp < stack_top) {
+    *state.sp++ = state.symbol_tail[code];
+    code = state.symbol_head[code];
   }
-  gif_reader_state.firstcode = static_cast<int16_t>(code);
+  state.firstcode = static_cast<int16_t>(code);
 
-  if (gif_reader_state.max_code < kLzwTableSize) {
-    gif_reader_state.symbol_head[gif_reader_state.max_code] =
-        static_cast<uint16_t>(gif_reader_state.oldcode);
-    gif_reader_state.symbol_tail[gif_reader_state.max_code] = map_index(gif_reader_state.firstcode);
-    ++gif_reader_state.max_code;
-    if (gif_reader_state.max_code >= gif_reader_state.limit_code &&
-        gif_reader_state.code_size < kMaxLzwBits) {
-      ++gif_reader_state.code_size;
-      gif_reader_state.limit_code = static_cast<int16_t>(gif_reader_state.limit_code * 2);
+  if (state.max_code < kLzwTableSize) {
+    state.symbol_head[state.max_code] = static_cast<uint16_t>(state.oldcode);
+    state.symbol_tail[state.max_code] = map_index(state.firstcode);
+    ++state.max_code;
+    if (state.max_code >= state.limit_code && state.code_size < kMaxLzwBits) {
+      ++state.code_size;
+      state.limit_code = static_cast<int16_t>(state.limit_code * 2);
     }
   }
-  gif_reader_state.oldcode = static_cast<int16_t>(incode);
-  return gif_reader_state.firstcode;
+  state.oldcode = static_cast<int16_t>(incode);
+  return state.firstcode;
 }
 
-int next_index(compress_info_ptr cinfo) {
-  const int c = LZWReadByte(cinfo);
+int next_index(compress_info_ptr cinfo, GifReaderState& state) {
+  const int c = LZWReadByte(cinfo, state);
   if (c < 0) raise_error(cinfo->emethods, kPrematureEnd);
   return c;
 }
 
 // Row 0 holds the indexes; for colour rows each is replaced by its colour.
-void expand_in_place(JSAMPARRAY pixel_row, int32_t width) {
-  if (gif_reader_state.rows == GifRows::Indexes) return;
-  const JSAMPLE* red = gif_reader_state.colormap[0];
-  const JSAMPLE* green = gif_reader_state.colormap[1];
-  const JSAMPLE* blue = gif_reader_state.colormap[2];
+void expand_in_place(const GifReaderState& state, JSAMPARRAY pixel_row, int32_t width) {
+  if (state.rows == GifRows::Indexes) return;
+  const JSAMPLE* red = state.colormap[0];
+  const JSAMPLE* green = state.colormap[1];
+  const JSAMPLE* blue = state.colormap[2];
   JSAMPROW out_red = pixel_row[0];
   JSAMPROW out_green = pixel_row[1];
   JSAMPROW out_blue = pixel_row[2];
@@ -251,28 +247,28 @@ struct LzwRegisters {
   int firstcode;
   uint8_t* sp;
 
-  void load(const GifReaderState& s) {
-    first_time = s.first_time;
-    cur_bit = s.cur_bit;
-    last_bit = s.last_bit;
-    code_size = s.code_size;
-    max_code = s.max_code;
-    limit_code = s.limit_code;
-    oldcode = s.oldcode;
-    firstcode = s.firstcode;
-    sp = s.sp;
+  void load(const GifReaderState& state) {
+    first_time = state.first_time;
+    cur_bit = state.cur_bit;
+    last_bit = state.last_bit;
+    code_size = state.code_size;
+    max_code = state.max_code;
+    limit_code = state.limit_code;
+    oldcode = state.oldcode;
+    firstcode = state.firstcode;
+    sp = state.sp;
   }
 
-  void store(GifReaderState& s) const {
-    s.first_time = first_time;
-    s.cur_bit = static_cast<int16_t>(cur_bit);
-    s.last_bit = static_cast<int16_t>(last_bit);
-    s.code_size = static_cast<int16_t>(code_size);
-    s.max_code = static_cast<int16_t>(max_code);
-    s.limit_code = static_cast<int16_t>(limit_code);
-    s.oldcode = static_cast<int16_t>(oldcode);
-    s.firstcode = static_cast<int16_t>(firstcode);
-    s.sp = sp;
+  void store(GifReaderState& state) const {
+    state.first_time = first_time;
+    state.cur_bit = static_cast<int16_t>(cur_bit);
+    state.last_bit = static_cast<int16_t>(last_bit);
+    state.code_size = static_cast<int16_t>(code_size);
+    state.max_code = static_cast<int16_t>(max_code);
+    state.limit_code = static_cast<int16_t>(limit_code);
+    state.oldcode = static_cast<int16_t>(oldcode);
+    state.firstcode = static_cast<int16_t>(firstcode);
+    state.sp = sp;
   }
 };
 
@@ -280,18 +276,17 @@ struct LzwRegisters {
 // the stack, or an ordinary code whose bits are all in the buffer. The first
 // code, clear and end codes and a code that needs the next sub-block take
 // LZWReadByte itself.
-void decode_indexes(compress_info_ptr cinfo, JSAMPROW out) {
-  GifReaderState& s = gif_reader_state;
+void decode_indexes(compress_info_ptr cinfo, GifReaderState& state, JSAMPROW out) {
   const int32_t width = cinfo->image_width;
-  const int clear_code = s.clear_code;
-  const int end_code = s.end_code;
-  const uint8_t* const code_buf = s.code_buf;
-  uint16_t* const head = s.symbol_head;
-  uint8_t* const tail = s.symbol_tail;
-  const uint8_t* const stack = s.symbol_stack;
+  const int clear_code = state.clear_code;
+  const int end_code = state.end_code;
+  const uint8_t* const code_buf = state.code_buf;
+  uint16_t* const head = state.symbol_head;
+  uint8_t* const tail = state.symbol_tail;
+  const uint8_t* const stack = state.symbol_stack;
   const uint8_t* const stack_top = stack + kLzwTableSize;
   LzwRegisters r{};
-  r.load(s);
+  r.load(state);
   int32_t x = 0;
   while (x < width) {
     if (r.sp > stack) {
@@ -329,58 +324,62 @@ void decode_indexes(compress_info_ptr cinfo, JSAMPROW out) {
         continue;
       }
     }
-    r.store(s);
-    out[x++] = map_index(next_index(cinfo));
-    r.load(s);
+    r.store(state);
+    out[x++] = map_index(next_index(cinfo, state));
+    r.load(state);
   }
-  r.store(s);
+  r.store(state);
 }
 
 void get_input_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
-  decode_indexes(cinfo, pixel_row[0]);
-  expand_in_place(pixel_row, cinfo->image_width);
+  GifReaderState& state = gif_reader_state;
+  decode_indexes(cinfo, state, pixel_row[0]);
+  expand_in_place(state, pixel_row, cinfo->image_width);
 }
 
 void get_interlaced_row(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
-  const int32_t n = gif_reader_state.cur_row_number;
+  GifReaderState& state = gif_reader_state;
+  const int32_t n = state.cur_row_number;
   int32_t row;
   switch (n & 7) {
     case 0:
       row = n >> 3;
       break;
     case 4:
-      row = (n >> 3) + gif_reader_state.pass2_offset;
+      row = (n >> 3) + state.pass2_offset;
       break;
     case 2:
     case 6:
-      row = (n >> 2) + gif_reader_state.pass3_offset;
+      row = (n >> 2) + state.pass3_offset;
       break;
     default:
-      row = (n >> 1) + gif_reader_state.pass4_offset;
+      row = (n >> 1) + state.pass4_offset;
       break;
   }
-  JSAMPARRAY source = cinfo->emethods->access_big_sarray(
-      cinfo->emethods, gif_reader_state.interlaced_image, row, false);
+  JSAMPARRAY source =
+      cinfo->emethods->access_big_sarray(cinfo->emethods, state.interlaced_image, row, false);
   std::memcpy(pixel_row[0], source[0], static_cast<size_t>(cinfo->image_width));
-  expand_in_place(pixel_row, cinfo->image_width);
-  ++gif_reader_state.cur_row_number;
+  expand_in_place(state, pixel_row, cinfo->image_width);
+  ++state.cur_row_number;
 }
 
 // The file stores the passes one after another, so array row r receives the
 // r-th row in file order.
 void load_interlaced_image(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
+  GifReaderState& state = gif_reader_state;
   const int32_t height = cinfo->image_height;
   for (int32_t row = 0; row < height; ++row) {
     cinfo->methods->progress_monitor(cinfo, row, height);
-    decode_indexes(cinfo, cinfo->emethods->access_big_sarray(
-                              cinfo->emethods, gif_reader_state.interlaced_image, row, true)[0]);
+    decode_indexes(
+        cinfo, state,
+        cinfo->emethods->access_big_sarray(cinfo->emethods, state.interlaced_image, row, true)[0]);
   }
   ++cinfo->completed_passes;
   cinfo->methods->get_input_row = get_interlaced_row;
-  gif_reader_state.cur_row_number = 0;
-  gif_reader_state.pass2_offset = (height + 7) / 8;
-  gif_reader_state.pass3_offset = gif_reader_state.pass2_offset + (height + 3) / 8;
-  gif_reader_state.pass4_offset = gif_reader_state.pass3_offset + (height + 1) / 4;
+  state.cur_row_number = 0;
+  state.pass2_offset = (height + 7) / 8;
+  state.pass3_offset = state.pass2_offset + (height + 3) / 8;
+  state.pass4_offset = state.pass3_offset + (height + 1) / 4;
   get_interlaced_row(cinfo, pixel_row);
 }
 
@@ -412,11 +411,11 @@ void read_header(compress_info_ptr cinfo) {
 }
 
 // Logical screen descriptor: 7 bytes, then the global colour table if any.
-void read_screen_descriptor(compress_info_ptr cinfo, GifReaderState& s) {
+void read_screen_descriptor(compress_info_ptr cinfo, GifReaderState& state) {
   uint8_t screen[7];
   read_exactly(cinfo, screen, 7);
   if (screen[6] != 0 && screen[6] != 49) raise_trace(cinfo->emethods, 1, kNonsquare);
-  if ((screen[4] & 0x80) != 0) ReadColorMap(cinfo, s, 2 << (screen[4] & 7));
+  if ((screen[4] & 0x80) != 0) ReadColorMap(cinfo, state, 2 << (screen[4] & 7));
 }
 
 // Skips extensions and stray bytes up to the first image separator.
@@ -440,44 +439,44 @@ struct ImageSize {
 };
 
 // Image descriptor: 9 bytes, then the local colour table if any.
-ImageSize read_image_descriptor(compress_info_ptr cinfo, GifReaderState& s) {
+ImageSize read_image_descriptor(compress_info_ptr cinfo, GifReaderState& state) {
   uint8_t image[9];
   read_exactly(cinfo, image, 9);
-  s.is_interlaced = (image[8] & 0x40) != 0;
-  if ((image[8] & 0x80) != 0) ReadColorMap(cinfo, s, 2 << (image[8] & 7));
+  state.is_interlaced = (image[8] & 0x40) != 0;
+  if ((image[8] & 0x80) != 0) ReadColorMap(cinfo, state, 2 << (image[8] & 7));
   return {read_le16(image + 4), read_le16(image + 6)};
 }
 
-void read_code_size(compress_info_ptr cinfo, GifReaderState& s) {
-  s.input_code_size = static_cast<int16_t>(ReadByte(cinfo));
-  if (s.input_code_size < 2 || s.input_code_size > 11) {
-    raise_error(cinfo->emethods, kBogusCodesize, {s.input_code_size});
+void read_code_size(compress_info_ptr cinfo, GifReaderState& state) {
+  state.input_code_size = static_cast<int16_t>(ReadByte(cinfo));
+  if (state.input_code_size < 2 || state.input_code_size > 11) {
+    raise_error(cinfo->emethods, kBogusCodesize, {state.input_code_size});
   }
 }
 
-void prepare_decoder(external_methods_ptr e, GifReaderState& s) {
-  s.symbol_head = static_cast<uint16_t*>(e->alloc_medium(e, kLzwTableSize * sizeof(uint16_t)));
-  s.symbol_tail = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
-  s.symbol_stack = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
-  std::memset(s.code_buf, 0, sizeof s.code_buf);
-  InitLZWCode();
+void prepare_decoder(external_methods_ptr e, GifReaderState& state) {
+  state.symbol_head = static_cast<uint16_t*>(e->alloc_medium(e, kLzwTableSize * sizeof(uint16_t)));
+  state.symbol_tail = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
+  state.symbol_stack = static_cast<uint8_t*>(e->alloc_medium(e, kLzwTableSize));
+  std::memset(state.code_buf, 0, sizeof state.code_buf);
+  InitLZWCode(state);
 }
 
 void input_init(compress_info_ptr cinfo) {
   external_methods_ptr e = cinfo->emethods;
-  GifReaderState& s = gif_reader_state;
-  s.colormap = e->alloc_small_sarray(e, kMapEntries, 3);
+  GifReaderState& state = gif_reader_state;
+  state.colormap = e->alloc_small_sarray(e, kMapEntries, 3);
 
   read_header(cinfo);
-  read_screen_descriptor(cinfo, s);
+  read_screen_descriptor(cinfo, state);
   find_first_image(cinfo);
-  const ImageSize size = read_image_descriptor(cinfo, s);
-  read_code_size(cinfo, s);
+  const ImageSize size = read_image_descriptor(cinfo, state);
+  read_code_size(cinfo, state);
   check_data_can_hold(cinfo, size.width, size.height);
-  prepare_decoder(e, s);
+  prepare_decoder(e, state);
 
-  if (s.is_interlaced) {
-    s.interlaced_image = e->request_big_sarray(e, size.width, size.height, 1);
+  if (state.is_interlaced) {
+    state.interlaced_image = e->request_big_sarray(e, size.width, size.height, 1);
     cinfo->methods->get_input_row = load_interlaced_image;
     ++cinfo->total_passes;
   }

@@ -120,35 +120,35 @@ void read_plain_pixels(compress_info_ptr cinfo, uint8_t* out, int32_t count) {
 
 // False at the end of the file.
 bool refill_input(FILE* file) {
-  TargaReaderState& s = targa_reader_state;
-  s.input_end = std::fread(s.input, 1, kInputBlock, file);
-  s.input_pos = 0;
-  return s.input_end > 0;
+  TargaReaderState& state = targa_reader_state;
+  state.input_end = std::fread(state.input, 1, kInputBlock, file);
+  state.input_pos = 0;
+  return state.input_end > 0;
 }
 
 // Bytes past the end of the file read as 255.
 void take_bytes(compress_info_ptr cinfo, uint8_t* out, size_t wanted) {
-  TargaReaderState& s = targa_reader_state;
+  TargaReaderState& state = targa_reader_state;
   while (wanted > 0) {
-    if (s.input_pos == s.input_end && !refill_input(cinfo->input_file)) {
+    if (state.input_pos == state.input_end && !refill_input(cinfo->input_file)) {
       std::memset(out, kMissingByte, wanted);
       warn_missing_bytes(cinfo);
       return;
     }
-    const size_t n = std::min(wanted, s.input_end - s.input_pos);
-    std::memcpy(out, s.input + s.input_pos, n);
-    s.input_pos += n;
+    const size_t n = std::min(wanted, state.input_end - state.input_pos);
+    std::memcpy(out, state.input + state.input_pos, n);
+    state.input_pos += n;
     out += n;
     wanted -= n;
   }
 }
 
 int take_packet_header(compress_info_ptr cinfo) {
-  TargaReaderState& s = targa_reader_state;
-  if (s.input_pos == s.input_end && !refill_input(cinfo->input_file)) {
+  TargaReaderState& state = targa_reader_state;
+  if (state.input_pos == state.input_end && !refill_input(cinfo->input_file)) {
     raise_error(cinfo->emethods, kPrematureEof);
   }
-  return s.input[s.input_pos++];
+  return state.input[state.input_pos++];
 }
 
 // Packets run on across row ends, so the counters live between calls: a
@@ -156,28 +156,28 @@ int take_packet_header(compress_info_ptr cinfo) {
 // literal pixels still to read.
 template <int Size>
 void read_rle_pixels(compress_info_ptr cinfo, uint8_t* out, int32_t count) {
-  TargaReaderState& s = targa_reader_state;
+  TargaReaderState& state = targa_reader_state;
   while (count > 0) {
-    if (s.dup_pixel_count > 0) {
-      const int32_t n = std::min(s.dup_pixel_count, count);
+    if (state.dup_pixel_count > 0) {
+      const int32_t n = std::min(state.dup_pixel_count, count);
       for (int32_t i = 0; i < n; ++i, out += Size)
-        std::memcpy(out, s.tga_pixel, Size);
-      s.dup_pixel_count -= n;
+        std::memcpy(out, state.tga_pixel, Size);
+      state.dup_pixel_count -= n;
       count -= n;
-    } else if (s.block_count > 0) {
-      const int32_t n = std::min(s.block_count, count);
+    } else if (state.block_count > 0) {
+      const int32_t n = std::min(state.block_count, count);
       take_bytes(cinfo, out, static_cast<size_t>(n) * Size);
       out += static_cast<size_t>(n) * Size;
-      std::memcpy(s.tga_pixel, out - Size, Size);
-      s.block_count -= n;
+      std::memcpy(state.tga_pixel, out - Size, Size);
+      state.block_count -= n;
       count -= n;
     } else {
       const int packet = take_packet_header(cinfo);
       if ((packet & 0x80) != 0) {
-        take_bytes(cinfo, s.tga_pixel, Size);
-        s.dup_pixel_count = (packet & 0x7F) + 1;
+        take_bytes(cinfo, state.tga_pixel, Size);
+        state.dup_pixel_count = (packet & 0x7F) + 1;
       } else {
-        s.block_count = (packet & 0x7F) + 1;
+        state.block_count = (packet & 0x7F) + 1;
       }
     }
   }

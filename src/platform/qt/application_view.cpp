@@ -267,7 +267,7 @@ class ApplicationWidget final : public TopLevelWidget {
   }
 };
 
-class ApplicationView final : public View {
+class ApplicationView final : public WidgetView {
  public:
   ApplicationView(const Window& window, const Backend& backend)
       : hwnd_(window.handle), backend_(backend), metrics_(backend.metrics()) {
@@ -528,7 +528,7 @@ int menu_bar_width(const Menu& menu) {
   return widths[titles] = probe.sizeHint().width();
 }
 
-std::unique_ptr<View> make_application_view(const Window& window, const Backend& backend) {
+std::unique_ptr<WidgetView> make_application_view(const Window& window, const Backend& backend) {
   return std::make_unique<ApplicationView>(window, backend);
 }
 

@@ -98,7 +98,7 @@ class Label final : public QLabel {
   }
 };
 
-class ControlView final : public View {
+class ControlView final : public WidgetView {
  public:
   ControlView(const Window& window, QWidget* parent) : hwnd_(window.handle) {
     widget_ = make_widget(window, parent);
@@ -337,7 +337,7 @@ class ControlView final : public View {
 
 }  // namespace
 
-std::unique_ptr<View> make_control_view(const Window& window, QWidget* parent) {
+std::unique_ptr<WidgetView> make_control_view(const Window& window, QWidget* parent) {
   return std::make_unique<ControlView>(window, parent);
 }
 

@@ -47,9 +47,9 @@ class DialogWidget final : public TopLevelWidget {
   }
 };
 
-class DialogView final : public View {
+class DialogView final : public WidgetView {
  public:
-  DialogView(const Window& window, const DisplayMetrics& metrics, const View* owner)
+  DialogView(const Window& window, const DisplayMetrics& metrics, const WidgetView* owner)
       : metrics_(metrics) {
     widget_ = new DialogWidget(window.handle);
     if (owner != nullptr && owner->widget()->windowHandle() != nullptr) {
@@ -92,8 +92,8 @@ class DialogView final : public View {
 
 }  // namespace
 
-std::unique_ptr<View> make_dialog_view(const Window& window, const DisplayMetrics& metrics,
-                                       const View* owner) {
+std::unique_ptr<WidgetView> make_dialog_view(const Window& window, const DisplayMetrics& metrics,
+                                             const WidgetView* owner) {
   return std::make_unique<DialogView>(window, metrics, owner);
 }
 
@@ -115,7 +115,8 @@ Decoration decoration_of(const Window& window, const DisplayMetrics& metrics) {
   return around;
 }
 
-QPoint screen_position(const Window& window, const DisplayMetrics& metrics, const View* owner) {
+QPoint screen_position(const Window& window, const DisplayMetrics& metrics,
+                       const WidgetView* owner) {
   const QPoint placed(window.rect.left, window.rect.top);
   const Window* owner_window = find_window(window.owner);
   if (owner == nullptr || owner_window == nullptr || owner_window->iconic) {

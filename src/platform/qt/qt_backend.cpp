@@ -186,10 +186,10 @@ int answer_of(int pressed) {
 struct QtBackend::State {
   std::unique_ptr<QApplication> owned_application;
   QElapsedTimer clock;
-  std::unordered_map<WORD, std::unique_ptr<qt::View>> views;
+  std::unordered_map<WORD, std::unique_ptr<qt::WidgetView>> views;
   std::optional<Qt::CursorShape> override_cursor;
 
-  qt::View* view(HWND hwnd) const {
+  qt::WidgetView* view(HWND hwnd) const {
     auto found = views.find(hwnd.value);
     return found == views.end() ? nullptr : found->second.get();
   }
@@ -250,11 +250,11 @@ int QtBackend::message_box(const MessageBoxRequest& request) {
 }
 
 void QtBackend::window_created(const Window& window) {
-  std::unique_ptr<qt::View> view;
+  std::unique_ptr<qt::WidgetView> view;
   if (window.kind == WindowKind::Dialog) {
     view = qt::make_dialog_view(window, metrics_, state_->view(window.owner));
   } else if (window.kind != WindowKind::Application) {
-    if (const qt::View* parent = state_->view(window.parent)) {
+    if (const qt::WidgetView* parent = state_->view(window.parent)) {
       view = qt::make_control_view(window, parent->client());
     }
   } else if (!window.parent) {
@@ -266,7 +266,7 @@ void QtBackend::window_created(const Window& window) {
 }
 
 void QtBackend::window_changed(const Window& window, WindowChange change) {
-  if (qt::View* view = state_->view(window.handle)) {
+  if (qt::WidgetView* view = state_->view(window.handle)) {
     view->sync(window, change);
   }
 }
@@ -276,7 +276,7 @@ void QtBackend::window_destroyed(HWND hwnd) {
 }
 
 void QtBackend::surface_updated(const Window& window, const RECT& rect) {
-  if (qt::View* view = state_->view(window.handle)) {
+  if (qt::WidgetView* view = state_->view(window.handle)) {
     view->surface_updated(rect);
   }
 }
@@ -308,21 +308,18 @@ void QtBackend::cursor_changed(HCURSOR cursor, int display_count) {
 }
 
 std::optional<int> QtBackend::menu_bar_width(const Menu& menu) const {
-  // Programs estimate their menu lines from the client width in average
-  // characters and count one line from 27 on. A bar at least that wide
-  // agrees with the estimate, so that a refit never swings between two
-  // heights.
-  constexpr int kOneLineCharacters = 27;
-  return std::max(qt::menu_bar_width(menu), kOneLineCharacters * metrics_.char_width);
+  // A bar as wide as the programs' one-line estimate, so that a refit never
+  // swings between two heights.
+  return std::max(qt::menu_bar_width(menu), kOneMenuLineCharacters * metrics_.char_width);
 }
 
 QWidget* QtBackend::window_widget(HWND hwnd) const {
-  const qt::View* view = state_->view(hwnd);
+  const qt::WidgetView* view = state_->view(hwnd);
   return view == nullptr ? nullptr : view->widget();
 }
 
 QWidget* QtBackend::client_widget(HWND hwnd) const {
-  const qt::View* view = state_->view(hwnd);
+  const qt::WidgetView* view = state_->view(hwnd);
   return view == nullptr ? nullptr : view->client();
 }
 

@@ -14,9 +14,10 @@
 
 namespace pv::win::qt {
 
-class View {
+// The base of the Qt widgets that show one layer window.
+class WidgetView {
  public:
-  virtual ~View() = default;
+  virtual ~WidgetView() = default;
 
   // The top-level widget, or a control's widget.
   virtual QWidget* widget() const = 0;
@@ -41,15 +42,16 @@ Decoration decoration_of(const Window& window, const DisplayMetrics& metrics);
 int menu_bar_width(const Menu& menu);
 
 // The backend gives the measures and the menu bar's width.
-std::unique_ptr<View> make_application_view(const Window& window, const Backend& backend);
+std::unique_ptr<WidgetView> make_application_view(const Window& window, const Backend& backend);
 // `owner` is the owner's view, if it has one.
-std::unique_ptr<View> make_dialog_view(const Window& window, const DisplayMetrics& metrics,
-                                       const View* owner);
-std::unique_ptr<View> make_control_view(const Window& window, QWidget* parent);
+std::unique_ptr<WidgetView> make_dialog_view(const Window& window, const DisplayMetrics& metrics,
+                                             const WidgetView* owner);
+std::unique_ptr<WidgetView> make_control_view(const Window& window, QWidget* parent);
 
 // Where a top-level window goes on the screen. A window owned by a program
 // window keeps its offset from the owner's client area, wherever the user
 // has moved the owner.
-QPoint screen_position(const Window& window, const DisplayMetrics& metrics, const View* owner);
+QPoint screen_position(const Window& window, const DisplayMetrics& metrics,
+                       const WidgetView* owner);
 
 }  // namespace pv::win::qt

@@ -12,7 +12,7 @@ namespace pv {
 
 struct ColorOffsets;
 
-class ColourIndex {
+class ColorIndex {
  public:
   // Indexes the three-byte groups of `pixels`. Only a speed-up: without
   // memory for it the index stays empty and steps go the plain way.
@@ -21,11 +21,11 @@ class ColourIndex {
   // Writes every indexed group, HSV-adjusted by `offsets`, into `to`; bytes
   // after the last whole group are left alone.
   void apply_hsv(const ColorOffsets& offsets, uint8_t* to);
-  void clear() { *this = ColourIndex{}; }
+  void clear() { *this = ColorIndex{}; }
 
  private:
   Block numbers_;  // uint32_t per group
-  Block colours_;  // uint32_t per distinct colour, as colour_key forms it
+  Block colors_;   // uint32_t per distinct colour, as colour_key forms it
   Block hues_;     // double per distinct colour: rgb2hsv's hue, -1 for a grey
   Block results_;  // uint32_t per distinct colour: its adjustment by the current step
   size_t groups_ = 0;
