@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -32,17 +31,11 @@ constexpr int kExitInterrupted = 3;  // a worker that stopped on a signal
 // How a settled job ended, in JobEnd::value.
 constexpr int kNotConvertible = 0;
 constexpr int kUpToDate = 1;
+constexpr int kTargetIsReport = 2;
 
 constexpr const char* kNotConvertibleText = "not a GIF or Targa file name";
 constexpr const char* kInterruptedText = "interrupted";
-
-// Two names of one target must be written in list order, never at once.
-std::string target_key(const std::string& name) {
-  std::error_code ec;
-  const auto key =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(jpeg_name_of(name), ec), ec);
-  return ec ? jpeg_name_of(name) : key.string();
-}
+constexpr const char* kTargetIsReportText = "its target is the report";
 
 void print_about(const std::string& name, std::string_view text) {
   std::fprintf(stderr, "picvane-convert: %s: %.*s\n", name.c_str(), static_cast<int>(text.size()),
@@ -139,7 +132,7 @@ struct BatchSettings {
   bool show_progress = false;
   bool quiet = false;
   bool skip_up_to_date = false;
-  FilePtr report;  // null: no report
+  ReportFile report;  // no stream: no report
   std::string report_name;
 };
 
@@ -156,7 +149,8 @@ class BatchWork final : public PoolWork {
       if (read == ListRead::Later) return Supply::Later;
       if (read == ListRead::End) return Supply::End;
       if (!seen_.insert(job.name).second) continue;
-      job.key = is_convertible(job.name) ? target_key(job.name) : std::string();
+      // Two names of one target must be written in list order, never at once.
+      job.key = is_convertible(job.name) ? file_key(jpeg_name_of(job.name)) : std::string();
       return Supply::Job;
     }
   }
@@ -164,6 +158,10 @@ class BatchWork final : public PoolWork {
   bool settle(const PoolJob& job, JobEnd& end) override {
     if (!is_convertible(job.name)) {
       end.value = kNotConvertible;
+      return true;
+    }
+    if (is_report(jpeg_name_of(job.name))) {
+      end.value = kTargetIsReport;
       return true;
     }
     if (settings_.skip_up_to_date && up_to_date(job.name, jpeg_name_of(job.name))) {
@@ -220,6 +218,7 @@ class BatchWork final : public PoolWork {
       case JobEndKind::Settled:
         if (end.value == kUpToDate) status = FileStatus::Skipped;
         if (end.value == kNotConvertible) own_message = kNotConvertibleText;
+        if (end.value == kTargetIsReport) own_message = kTargetIsReportText;
         break;
     }
 
@@ -250,8 +249,8 @@ class BatchWork final : public PoolWork {
 
   // Closes the report; false (told on stderr) when it is incomplete.
   bool close_report() {
-    if (!settings_.report) return true;
-    if (close_stream(settings_.report.release())) return true;
+    if (!settings_.report.stream) return true;
+    if (close_stream(settings_.report.stream.release())) return true;
     report_failed(errno);
     return false;
   }
@@ -261,13 +260,21 @@ class BatchWork final : public PoolWork {
  private:
   // Each line is flushed as its file ends, so a log collector can follow.
   void write_report(const FileRecord& record) {
-    if (!settings_.report) return;
+    FILE* report = settings_.report.stream.get();
+    if (report == nullptr) return;
     const std::string line = report_line(record);
-    if (std::fwrite(line.data(), 1, line.size(), settings_.report.get()) != line.size() ||
-        std::fflush(settings_.report.get()) != 0) {
+    if (std::fwrite(line.data(), 1, line.size(), report) != line.size() ||
+        std::fflush(report) != 0) {
       report_failed(errno);
-      settings_.report.reset();
+      settings_.report.stream.reset();
     }
+  }
+
+  // Writing `target` would put a JPEG where the report's lines go.
+  bool is_report(const std::string& target) const {
+    struct stat file {};
+    return settings_.report.stream && stat(target.c_str(), &file) == 0 &&
+           file.st_dev == settings_.report.device && file.st_ino == settings_.report.inode;
   }
 
   void report_failed(int error) {
@@ -308,9 +315,9 @@ int run_batch(const CodingOptions& coding, const BatchOptions& options) {
   }
   BatchSettings settings;
   if (!options.report.empty()) {
-    settings.report.reset(std::fopen(options.report.c_str(), "we"));
-    if (!settings.report) {
-      print_about(options.report, std::string("cannot create: ") + std::strerror(errno));
+    settings.report = open_report(options.report, list_file.fd, options.files);
+    if (!settings.report.stream) {
+      print_about(options.report, settings.report.error);
       return kExitFailed;
     }
     settings.report_name = options.report;

@@ -99,9 +99,9 @@ int OutputFile::open() {
   if (faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) return -1;
   target_ = resolved(path_);
   replaces_ = true;
+  // A file in a directory that takes no temporary file is refused with the
+  // directory's reason: written in place, a failure would cut it.
   const int temp = write_beside(target_, existing.st_mode & 07777);
-  // A writable file in a directory we may not add to is written in place.
-  if (temp < 0 && (errno == EACCES || errno == EPERM)) return open_in_place();
   if (temp >= 0) fchmod(temp, existing.st_mode & 07777);
   return temp;
 }

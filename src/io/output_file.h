@@ -5,11 +5,11 @@
 // it and only the complete file is renamed into place: a new target by a
 // rename that never replaces a file another process put there meanwhile, an
 // existing one by a rename over it. An existing target the user may not
-// write is refused, as cp and a shell redirection refuse it. A device (or,
-// where the caller allows it, any other special file) and a writable file in
-// a directory that takes no new files are written in place. The temporary
-// file is removed on SIGINT, SIGTERM and SIGHUP once install_signal_cleanup()
-// is in force.
+// write is refused, as cp and a shell redirection refuse it, and so is one in
+// a directory that takes no new file (EACCES): written in place, a failed
+// save would cut it. A device (or, where the caller allows it, any other
+// special file) is written in place. The temporary file is removed on
+// SIGINT, SIGTERM and SIGHUP once install_signal_cleanup() is in force.
 
 #include <string>
 

@@ -201,6 +201,85 @@ class ScriptingTest(unittest.TestCase):
             process.kill()
             process.wait()
 
+    def test_report_never_replaces_a_file_of_the_run_or_one_that_is_no_report(self):
+        for name in ("a.gif", "b.gif"):
+            self.gif(name)
+        with Image.open(self.path("a.gif")) as img:
+            img.convert("RGB").save(self.path("c.tga"), format="TGA")
+            img.convert("RGB").save(self.path("d.tga"), format="TGA")
+            img.convert("RGB").save(self.path("c.jpg"), format="JPEG")
+        with open(self.path("list.txt"), "wb") as f:
+            f.write(b"a.gif\n")
+        os.link(self.path("list.txt"), self.path("list-link.txt"))
+        not_a_report = "refused as the report: it is neither empty nor a report"
+        of_the_run = "refused as the report: it is a file of the run"
+        cases = [
+            # --report's name forgotten before a glob: the first Targa.
+            ("another picture", ["--report", "c.tga", "d.tga"], "c.tga", not_a_report),
+            ("the list", ["--files-from", "list.txt", "--report", "list.txt"], "list.txt",
+             of_the_run),
+            ("the list by another link",
+             ["--files-from", "list.txt", "--report", "list-link.txt"], "list-link.txt",
+             of_the_run),
+            ("an older target", ["--report", "c.jpg", "c.tga"], "c.jpg", of_the_run),
+            ("an older file, not a target", ["--report", "c.jpg", "d.tga"], "c.jpg",
+             not_a_report),
+            ("a source", ["--report", "b.gif", "b.gif"], "b.gif", of_the_run),
+            ("a new target", ["--report", "d.jpg", "d.tga"], "d.jpg", of_the_run),
+        ]
+        for label, args, report, message in cases:
+            with self.subTest(label):
+                before = {n: read(self.path(n)) for n in os.listdir(self.dir)}
+                result = self.run_here("--batch", *args)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr.decode(),
+                                 f"picvane-convert: {report}: {message}\n")
+                self.assertEqual({n: read(self.path(n)) for n in os.listdir(self.dir)}, before)
+
+        # An earlier report is replaced; a listed name whose target is the
+        # report fails and leaves the report whole.
+        result = self.run_here("--batch", "--report", "run.jsonl", "a.gif")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        result = self.run_here("--batch", "--report", "run.jsonl", "--files-from", "-",
+                               stdin=b"b.gif\nrun.gif\n")
+        self.assertEqual(result.returncode, 1)
+        os.rename(self.path("run.jsonl"), self.path("run.tga"))
+        result = self.run_here("--batch", "--report", "run.jpg", "--files-from", "-",
+                               stdin=b"b.gif\nrun.tga\n")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"picvane-convert: run.tga: its target is the report\n")
+        lines = [json.loads(line) for line in read(self.path("run.jpg")).splitlines()]
+        self.assertEqual([(line["source"], line["status"]) for line in lines],
+                         [("b.gif", "converted"), ("run.tga", "failed")])
+
+    def test_a_second_run_never_writes_the_report_a_first_one_is_writing(self):
+        self.gif("a.gif")
+        self.gif("b.gif")
+        report = self.path("shared.jsonl")
+        first = subprocess.Popen([CONVERT, "--batch", "--files-from", "-", "--report", report],
+                                 cwd=self.dir, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            first.stdin.write(b"a.gif\n")
+            first.stdin.flush()
+            deadline = time.monotonic() + 60
+            while not os.path.exists(report) or read(report).count(b"\n") < 1:
+                self.assertLess(time.monotonic(), deadline, "no line for a.gif")
+                time.sleep(0.01)
+            second = self.run_here("--batch", "--report", report, "b.gif")
+            self.assertEqual(second.returncode, 1)
+            self.assertEqual(second.stderr, b"picvane-convert: " + report +
+                             b": refused as the report: another run is writing it\n")
+            first.stdin.close()
+            self.assertEqual(first.wait(timeout=60), 0)
+        finally:
+            first.kill()
+            first.wait()
+        self.assertEqual([json.loads(line)["source"] for line in read(report).splitlines()],
+                         ["a.gif"])
+        self.assertFalse(os.path.exists(self.path("b.jpg")))
+
     def test_ctrl_c_while_waiting_for_names_stops_the_run(self):
         process = subprocess.Popen([CONVERT, "--batch", "--files-from", "-"], cwd=self.dir,
                                    stdin=subprocess.PIPE, stderr=subprocess.PIPE)
