@@ -472,6 +472,7 @@ void input_init(compress_info_ptr cinfo) {
   read_screen_descriptor(cinfo, s);
   find_first_image(cinfo);
   const ImageSize size = read_image_descriptor(cinfo, s);
+  if (size.width == 0 || size.height == 0) raise_error(e, kEmptyImage, {size.width, size.height});
   read_code_size(cinfo, s);
   check_data_can_hold(cinfo, size.width, size.height);
   prepare_decoder(e, s);

@@ -332,6 +332,7 @@ void input_init(compress_info_ptr cinfo) {
       targa_reader_state.pixel_size > kMaxPixelSize || depth % 8 != 0 || interleaved) {
     raise_error(e, kBadTarga);
   }
+  if (h.width == 0 || h.height == 0) raise_error(e, kEmptyImage, {h.width, h.height});
 
   int image_type = h.image_type;
   if (image_type > 8) {
