@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -177,12 +176,17 @@ class MenuBar final : public QMenuBar {
   HWND hwnd_;
 };
 
-// The local files a drag carries, as the file system names them.
+// The local files a drag carries, as the file system names them: each
+// URL's path decoded to its bytes exactly, as a name need not be UTF-8; a
+// path holding a NUL names no file and is left out.
 std::vector<std::string> dropped_names(const QMimeData* data) {
   std::vector<std::string> names;
   if (data == nullptr) return names;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) names.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (!url.isLocalFile()) continue;
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!path.isEmpty() && !path.contains('\0')) names.push_back(path.toStdString());
   }
   return names;
 }
