@@ -57,6 +57,7 @@ int open_error(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pv::open_closed_standard_descriptors();
   pv::fail_writes_past_size_limit();
   const pv::cli::ParseResult parsed = pv::cli::parse_command_line(argc, argv);
   if (!parsed.command) return usage_error(parsed.error);
