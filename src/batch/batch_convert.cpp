@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "batch/name_list.h"
@@ -26,8 +27,10 @@ constexpr const char* kCannotRead = "Couldn't open %s for reading!";
 constexpr const char* kCannotWrite = "Couldn't open %s for writing!";
 constexpr const char* kTargetIsSource = "Couldn't open %s for writing: it is %s itself!";
 
-[[noreturn]] void raise_with_name(external_methods_ptr emethods, const char* format,
+// `error` is the system's reason, kept for a caller that shows it.
+[[noreturn]] void raise_with_name(external_methods_ptr emethods, int error, const char* format,
                                   const std::string& name, const std::string& other = {}) {
+  batch().system_error = error;
   const auto size =
       static_cast<size_t>(std::snprintf(nullptr, 0, format, name.c_str(), other.c_str()));
   std::string text(size + 1, '\0');
@@ -78,29 +81,37 @@ void compress_one(const std::string& fname) {
   }
   const std::string target = jpeg_name_of(fname);
 
+  batch().system_error = 0;
   FilePtr source = open_for_reading(fname.c_str());
-  if (!source) raise_with_name(cinfo->emethods, kCannotRead, fname);
+  if (!source) raise_with_name(cinfo->emethods, errno, kCannotRead, fname);
   cinfo->input_file = source.get();
   if (is_same_file(source.get(), target)) {
     source.reset();
-    raise_with_name(cinfo->emethods, kTargetIsSource, target, fname);
+    raise_with_name(cinfo->emethods, 0, kTargetIsSource, target, fname);
   }
   // The target appears only complete; a FIFO or device is never written.
   OutputFile output(target, SpecialTarget::Refuse);
   const int handle = output.open();
   FilePtr stream(handle < 0 ? nullptr : fdopen(handle, "wb"));
   if (!stream) {
+    const int error = errno;
     if (handle >= 0) close(handle);
     source.reset();
-    raise_with_name(cinfo->emethods, kCannotWrite, target);
+    raise_with_name(cinfo->emethods, error, kCannotWrite, target);
   }
   cinfo->output_file = stream.get();
 
   const Options& o = options();
-  jpeg_compress(cinfo, stream.get(), o.Quality, o.Optim != 0);
+  try {
+    jpeg_compress(cinfo, stream.get(), o.Quality, o.Optim != 0);
+  } catch (const FatalError&) {
+    // The library's write error: the failed write left its reason.
+    if (std::ferror(stream.get()) != 0) batch().system_error = errno;
+    throw;
+  }
   source.reset();
   if (!close_stream(stream.release()) || !output.commit()) {
-    raise_with_name(cinfo->emethods, kCannotWrite, target);
+    raise_with_name(cinfo->emethods, errno, kCannotWrite, target);
   }
 }
 

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "batch/batch_convert.h"
@@ -20,6 +19,7 @@
 #include "cli/terminal_host.h"
 #include "cli/worker_pool.h"
 #include "core/file_ptr.h"
+#include "io/output_file.h"
 #include "jpeghost/errors.h"
 
 namespace pv::cli {
@@ -42,11 +42,13 @@ void print_about(const std::string& name, std::string_view text) {
                text.data());
 }
 
-// A target that exists and was modified after its source.
+// A target that is a regular file with some content, modified after its
+// source: a folder, a FIFO or an empty file of that name is no JPEG.
 bool up_to_date(const std::string& source, const std::string& target) {
   struct stat from {};
   struct stat to {};
   if (stat(source.c_str(), &from) != 0 || stat(target.c_str(), &to) != 0) return false;
+  if (!S_ISREG(to.st_mode) || to.st_size == 0) return false;
   if (to.st_mtim.tv_sec != from.st_mtim.tv_sec) return to.st_mtim.tv_sec > from.st_mtim.tv_sec;
   return to.st_mtim.tv_nsec > from.st_mtim.tv_nsec;
 }
@@ -82,6 +84,15 @@ WorkerReply parse_reply(std::string_view reply) {
 }
 
 struct Interrupted {};
+
+// The message of a failed conversion and, where a system call failed, the
+// system's reason: "Couldn't open a.jpg for writing! (Permission denied)".
+std::string with_reason(std::string message, int error) {
+  while (!message.empty() && message.back() == '\n')
+    message.pop_back();
+  if (error != 0) message += std::string(" (") + std::strerror(error) + ")";
+  return message;
+}
 
 // A worker's host: progress on the terminal when asked, messages kept for
 // the parent to print in order, and an interrupt ends the run at the next
@@ -136,8 +147,30 @@ struct BatchSettings {
   std::string report_name;
 };
 
-// Converts the names in list order, a name given twice once, as the batch
-// dialog's list does.
+// The names a batch has taken, to convert a name given twice once, as the
+// batch dialog's list does, in memory that does not grow with the list: a
+// table of slots, each holding the last name whose hash chose it. A name
+// found in its slot is certainly a repeat; a repeat whose slot another name
+// took in between is converted again (the same JPEG written twice). No name
+// is ever skipped that was not given before.
+class SeenNames {
+ public:
+  SeenNames() : slots_(kSlots) {}
+
+  // Whether `name` is a repeat; if not, it is remembered.
+  bool repeat(const std::string& name) {
+    std::string& slot = slots_[std::hash<std::string>{}(name) % kSlots];
+    if (slot == name) return true;
+    slot = name;
+    return false;
+  }
+
+ private:
+  static constexpr size_t kSlots = 4096;
+  std::vector<std::string> slots_;
+};
+
+// Converts the names in list order, a name given twice once (see SeenNames).
 class BatchWork final : public PoolWork {
  public:
   BatchWork(NameSource& names, BatchSettings settings)
@@ -148,7 +181,11 @@ class BatchWork final : public PoolWork {
       const ListRead read = names_.next(job.name);
       if (read == ListRead::Later) return Supply::Later;
       if (read == ListRead::End) return Supply::End;
-      if (!seen_.insert(job.name).second) continue;
+      if (seen_.repeat(job.name)) {
+        // An endless list of one name must not keep the pool from its signals.
+        if (pool_signal_pending()) return Supply::Later;
+        continue;
+      }
       // Two names of one target must be written in list order, never at once.
       job.key = is_convertible(job.name) ? file_key(jpeg_name_of(job.name)) : std::string();
       return Supply::Job;
@@ -160,6 +197,10 @@ class BatchWork final : public PoolWork {
       end.value = kNotConvertible;
       return true;
     }
+    // What writers killed outright left in a folder goes before the batch
+    // writes there.
+    const std::string folder = job.key.substr(0, job.key.find_last_of('/') + 1);
+    if (!swept_.repeat(folder)) remove_stale_temporaries(folder);
     if (is_report(jpeg_name_of(job.name))) {
       end.value = kTargetIsReport;
       return true;
@@ -183,7 +224,7 @@ class BatchWork final : public PoolWork {
         struct stat written {};
         if (stat(jpeg_name_of(job.name).c_str(), &written) == 0) bytes = written.st_size;
       } catch (const FatalError& e) {
-        worker.keep(kError, e.what());
+        worker.keep(kError, with_reason(e.what(), batch().system_error));
         status = kExitFailed;
       } catch (const Interrupted&) {
         status = kExitInterrupted;
@@ -211,6 +252,8 @@ class BatchWork final : public PoolWork {
       case JobEndKind::Signaled:
         own_message = end.interrupted ? kInterruptedText
                                       : "worker ended by signal " + std::to_string(end.value);
+        // Killed outright, it could not remove its temporary file.
+        if (!job.key.empty()) remove_temporaries_of(jpeg_name_of(job.name), end.worker);
         break;
       case JobEndKind::NotStarted:
         own_message = std::string("cannot start a worker: ") + std::strerror(end.value);
@@ -284,7 +327,8 @@ class BatchWork final : public PoolWork {
 
   NameSource& names_;
   BatchSettings settings_;
-  std::unordered_set<std::string> seen_;
+  SeenNames seen_;
+  SeenNames swept_;  // folders
   bool all_ok_ = true;
 };
 

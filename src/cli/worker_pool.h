@@ -10,6 +10,8 @@
 // worker is sent SIGTERM (worker_stop_requested() turns true in it), no new
 // one starts, and once all have ended the program ends by the signal.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -42,6 +44,7 @@ struct JobEnd {
   std::string reply;         // what the worker handed back
   int64_t milliseconds = 0;  // from the worker's start to its end
   bool interrupted = false;  // it ended after a stop signal had arrived
+  pid_t worker = 0;          // the worker's process id, once one ran it
 };
 
 // What the pool runs; the pool calls every member but run() in the parent.

@@ -11,9 +11,22 @@
 // special file) is written in place. The temporary file is removed on
 // SIGINT, SIGTERM and SIGHUP once install_signal_cleanup() is in force.
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace pv {
+
+// Temporary files are named ".LEAF.PID.HOST.SUFFIX" beside the target: the
+// writer's process id and a tag of its machine, so what a process killed
+// outright (SIGKILL) left can be told from what a live one is writing.
+
+// Removes what the process `writer` left beside the output `path`, once it
+// has ended.
+void remove_temporaries_of(const std::string& path, pid_t writer);
+// Removes, in `directory`, the temporary files of processes of this machine
+// that have ended; never one of a live process.
+void remove_stale_temporaries(const std::string& directory);
 
 // What an existing target that is not a regular file gets.
 enum class SpecialTarget { WriteInPlace, Refuse };

@@ -5,10 +5,12 @@ and resuming an interrupted batch."""
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -63,7 +65,8 @@ class ScriptingTest(unittest.TestCase):
             ("input is a directory", ["folder", "o.bmp"], 1,
              "picvane-convert: folder: Is a directory\n"),
             ("batch line", ["--batch", "missing.gif"], 1,
-             "picvane-convert: missing.gif: Couldn't open missing.gif for reading!\n"),
+             "picvane-convert: missing.gif: Couldn't open missing.gif for reading!"
+             " (No such file or directory)\n"),
             ("list cannot be opened", ["--batch", "--files-from", "nolist"], 1,
              "picvane-convert: nolist: No such file or directory\n"),
             ("report cannot be created", ["--batch", "--report", "/nonexist/r.jsonl", "a.gif"],
@@ -150,11 +153,13 @@ class ScriptingTest(unittest.TestCase):
         expected = {
             b"a.gif": ("converted", ""),
             b"broken.gif": ("failed", "Premature EOF in GIF file"),
-            b"missing.tga": ("failed", "Couldn't open missing.tga for reading!"),
+            b"missing.tga": ("failed", "Couldn't open missing.tga for reading!"
+                                      " (No such file or directory)"),
             b"notes.txt": ("failed", "not a GIF or Targa file name"),
             b"caf\xe9.gif": ("converted", ""),
             b"c.tga": ("converted", ""),
-            b"sub/../b.gif": ("failed", "Couldn't open sub/../b.gif for reading!"),
+            b"sub/../b.gif": ("failed", "Couldn't open sub/../b.gif for reading!"
+                                       " (No such file or directory)"),
         }
         for line in lines:
             source = os.fsencode(line["source"])
@@ -292,6 +297,123 @@ class ScriptingTest(unittest.TestCase):
         finally:
             process.kill()
             process.communicate()
+
+    def test_skip_up_to_date_takes_only_a_jpeg_with_content(self):
+        # Targets newer than their sources that are no JPEG: each is tried
+        # (and fails, or is replaced), never skipped.
+        for name in ("folder", "fifo", "empty", "real"):
+            self.gif(name + ".gif")
+        os.mkdir(self.path("folder.jpg"))
+        os.mkfifo(self.path("fifo.jpg"))
+        open(self.path("empty.jpg"), "wb").close()
+        self.run_here("--batch", "real.gif")
+        later = time.time() + 100
+        for name in ("folder.jpg", "fifo.jpg", "empty.jpg", "real.jpg"):
+            os.utime(self.path(name), (later, later))
+        result = self.run_here("--batch", "--skip-up-to-date", "--report", "r.jsonl",
+                               "folder.gif", "fifo.gif", "empty.gif", "real.gif")
+        statuses = {json.loads(line)["source"]: json.loads(line)["status"]
+                    for line in read(self.path("r.jsonl")).splitlines()}
+        self.assertEqual(statuses, {"folder.gif": "failed", "fifo.gif": "failed",
+                                    "empty.gif": "converted", "real.gif": "skipped"})
+        self.assertEqual(result.stdout, b"empty.jpg\n")
+        self.assertGreater(os.path.getsize(self.path("empty.jpg")), 0)
+
+    def test_closed_standard_output_or_error_never_reaches_the_report(self):
+        self.gif("a.gif")
+        with open(self.path("broken.gif"), "wb") as f:
+            f.write(b"GIF89a")
+        for closed in (1, 2):
+            with self.subTest(closed=closed):
+                result = subprocess.run(
+                    [CONVERT, "--batch", "--report", "r.jsonl", "a.gif", "broken.gif"],
+                    cwd=self.dir, capture_output=True, timeout=300,
+                    preexec_fn=lambda fd=closed: os.close(fd))
+                self.assertEqual(result.returncode, 1)
+                lines = read(self.path("r.jsonl")).splitlines()
+                self.assertEqual([json.loads(line)["source"] for line in lines],
+                                 ["a.gif", "broken.gif"])
+
+    def start(self, *args, stdin=subprocess.DEVNULL):
+        # Unbuffered, so closing a list the run has stopped reading flushes nothing.
+        return subprocess.Popen([CONVERT, "--batch", *args], cwd=self.dir, stdin=stdin,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0,
+                                start_new_session=True)
+
+    def wait_until_signals_are_held(self, process):
+        """The run holds its stop signals once its pool has started."""
+        deadline = time.monotonic() + 60
+        while True:
+            with open(f"/proc/{process.pid}/status") as f:
+                blocked = next(int(line.split()[1], 16) for line in f
+                               if line.startswith("SigBlk:"))
+            if blocked & (1 << (signal.SIGINT - 1)):
+                return
+            self.assertLess(time.monotonic(), deadline, "the pool never started")
+            time.sleep(0.01)
+
+    def test_endless_lists_end_or_stop_on_a_signal(self):
+        # Bytes without a newline are no list: the run ends at once.
+        result = self.run_here("--batch", "--files-from", "/dev/zero")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr,
+                         b"picvane-convert: /dev/zero: cannot read: File name too long\n")
+
+        # Endless empty names, endless names that need no worker, and one
+        # name given for ever: each stops on a signal.
+        self.gif("s.gif")
+        for label, args, stdin in (
+                ("empty names", ["-0", "--files-from", "/dev/zero"], None),
+                ("not convertible", ["--files-from", "-"], b"notes.txt\n"),
+                ("one name", ["--files-from", "-"], b"s.gif\n")):
+            for stop in (signal.SIGINT, signal.SIGTERM):
+                with self.subTest(label, signal=stop):
+                    process = self.start(*args, stdin=subprocess.PIPE if stdin else None)
+                    feeder = None
+                    if stdin:
+                        def feed(pipe=process.stdin, line=stdin):
+                            try:
+                                while True:
+                                    pipe.write(line * 1000)
+                            except (BrokenPipeError, ValueError, OSError):
+                                pass
+                        feeder = threading.Thread(target=feed, daemon=True)
+                        feeder.start()
+                    try:
+                        if label == "one name":
+                            # Its JPEG is printed while the list goes on.
+                            ready, _, _ = select.select([process.stdout], [], [], 60)
+                            self.assertTrue(ready, "s.jpg never printed")
+                            self.assertEqual(process.stdout.readline(), b"s.jpg\n")
+                        self.wait_until_signals_are_held(process)
+                        os.killpg(process.pid, stop)
+                        self.assertEqual(process.wait(timeout=30), -stop)
+                    finally:
+                        if process.poll() is None:
+                            os.killpg(process.pid, signal.SIGKILL)
+                        process.wait()
+                        if feeder:
+                            process.stdin.close()
+                            feeder.join()
+
+    def test_memory_does_not_grow_with_the_list(self):
+        # A million different names, none of which needs a worker.
+        def names(count):
+            return b"".join(b"dir/a name of some length %07d.txt\n" % k for k in range(count))
+
+        peaks = []
+        for count in (10_000, 1_000_000):
+            process = subprocess.Popen([CONVERT, "--batch", "--files-from", "-"], cwd=self.dir,
+                                       stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            process.stdin.write(names(count))
+            process.stdin.close()
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(status)
+            self.assertEqual(process.returncode, 1)
+            peaks.append(usage.ru_maxrss)
+        # Kilobytes: the long list may cost a little more, never by its length.
+        self.assertLess(peaks[1], peaks[0] + 8 * 1024, peaks)
 
     def test_skip_up_to_date_resumes_an_interrupted_run(self):
         names = [f"p{k:02d}.gif" for k in range(12)]
