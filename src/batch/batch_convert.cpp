@@ -50,9 +50,10 @@ bool is_same_file(FILE* source, const std::string& target) {
 
 }  // namespace
 
-bool is_convertible(const std::string& fname) {
+std::optional<BatchTarget> batch_target_of(const std::string& fname) {
   const auto format = format_of_extension(fname);
-  return format && batch_converts(*format);
+  if (!format || !batch_converts(*format)) return std::nullopt;
+  return BatchTarget{*format, jpeg_name_of(fname)};
 }
 
 std::string jpeg_name_of(const std::string& fname) {
@@ -67,19 +68,22 @@ void batch_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_
 }
 
 void compress_one(const std::string& fname) {
+  if (const auto target = batch_target_of(fname)) compress_one(fname, *target);
+}
+
+void compress_one(const std::string& fname, const BatchTarget& batch_target) {
   CompressRun run;
   compress_info_ptr cinfo = &run.cinfo;
   cinfo->methods->c_ui_method_selection = c_ui_method_selection;
   j_c_defaults(cinfo);
   cinfo->methods->progress_monitor = batch_progress_monitor;
 
-  if (!is_convertible(fname)) return;
-  if (format_of_extension(fname) == PictureFormat::Targa) {
+  if (batch_target.format == PictureFormat::Targa) {
     jselrtarga(cinfo);
   } else {
     jselrgif(cinfo);
   }
-  const std::string target = jpeg_name_of(fname);
+  const std::string& target = batch_target.jpeg;
 
   batch().system_error = 0;
   FilePtr source = open_for_reading(fname.c_str());

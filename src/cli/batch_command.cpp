@@ -186,14 +186,15 @@ class BatchWork final : public PoolWork {
         if (pool_signal_pending()) return Supply::Later;
         continue;
       }
+      job.target = batch_target_of(job.name);
       // Two names of one target must be written in list order, never at once.
-      job.key = is_convertible(job.name) ? file_key(jpeg_name_of(job.name)) : std::string();
+      job.key = job.target ? file_key(job.target->jpeg) : std::string();
       return Supply::Job;
     }
   }
 
   bool settle(const PoolJob& job, JobEnd& end) override {
-    if (!is_convertible(job.name)) {
+    if (!job.target) {
       end.value = kNotConvertible;
       return true;
     }
@@ -201,11 +202,11 @@ class BatchWork final : public PoolWork {
     // writes there.
     const std::string folder = job.key.substr(0, job.key.find_last_of('/') + 1);
     if (!swept_.repeat(folder)) remove_stale_temporaries(folder);
-    if (is_report(jpeg_name_of(job.name))) {
+    if (is_report(job.target->jpeg)) {
       end.value = kTargetIsReport;
       return true;
     }
-    if (settings_.skip_up_to_date && up_to_date(job.name, jpeg_name_of(job.name))) {
+    if (settings_.skip_up_to_date && up_to_date(job.name, job.target->jpeg)) {
       end.value = kUpToDate;
       return true;
     }
@@ -220,9 +221,9 @@ class BatchWork final : public PoolWork {
       ScopedHost scoped(worker);
       try {
         batch().current_file = job.name;
-        compress_one(job.name);
+        compress_one(job.name, *job.target);
         struct stat written {};
-        if (stat(jpeg_name_of(job.name).c_str(), &written) == 0) bytes = written.st_size;
+        if (stat(job.target->jpeg.c_str(), &written) == 0) bytes = written.st_size;
       } catch (const FatalError& e) {
         worker.keep(kError, with_reason(e.what(), batch().system_error));
         status = kExitFailed;
@@ -253,7 +254,7 @@ class BatchWork final : public PoolWork {
         own_message = end.interrupted ? kInterruptedText
                                       : "worker ended by signal " + std::to_string(end.value);
         // Killed outright, it could not remove its temporary file.
-        if (!job.key.empty()) remove_temporaries_of(jpeg_name_of(job.name), end.worker);
+        if (job.target) remove_temporaries_of(job.target->jpeg, end.worker);
         break;
       case JobEndKind::NotStarted:
         own_message = std::string("cannot start a worker: ") + std::strerror(end.value);
@@ -278,13 +279,12 @@ class BatchWork final : public PoolWork {
       if (!message.empty()) message += '\n';
       message += own_message;
     }
-    const std::string target = jpeg_name_of(job.name);
-    if (status == FileStatus::Converted) std::printf("%s\n", target.c_str());
+    if (status == FileStatus::Converted) std::printf("%s\n", job.target->jpeg.c_str());
     std::fflush(stdout);
     all_ok_ = all_ok_ && status != FileStatus::Failed;
     write_report(FileRecord{
-        job.name, job.key.empty() ? std::nullopt : std::optional<std::string_view>(target), status,
-        message, status == FileStatus::Converted ? reply.bytes : 0,
+        job.name, job.target ? std::optional<std::string_view>(job.target->jpeg) : std::nullopt,
+        status, message, status == FileStatus::Converted ? reply.bytes : 0,
         end.kind == JobEndKind::Settled ? 0 : end.milliseconds});
   }
 

@@ -133,9 +133,9 @@ bool is_input(const std::string& key, const struct stat& report, int list_fd,
   if (list_fd >= 0 && fstat(list_fd, &list) == 0 && same_file(list, report)) return true;
   for (const std::string& file : files) {
     if (file_key(file) == key || names_file(file, report)) return true;
-    if (!is_convertible(file)) continue;
-    const std::string target = jpeg_name_of(file);
-    if (file_key(target) == key || names_file(target, report)) return true;
+    const auto target = batch_target_of(file);
+    if (!target) continue;
+    if (file_key(target->jpeg) == key || names_file(target->jpeg, report)) return true;
   }
   return false;
 }

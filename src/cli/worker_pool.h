@@ -13,7 +13,10 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "batch/batch_convert.h"
 
 namespace pv::cli {
 
@@ -28,7 +31,8 @@ enum class Supply {
 
 struct PoolJob {
   std::string name;
-  std::string key;  // jobs of one non-empty key run one at a time, in list order
+  std::string key;                    // jobs of one non-empty key run one at a time, in list order
+  std::optional<BatchTarget> target;  // what the name converts to, decided once
 };
 
 enum class JobEndKind {
