@@ -52,8 +52,8 @@ const char* const kHelp =
     "                        \\udcff (what Python's os.fsencode turns back);\n"
     "                        FILE must be new, empty or an earlier report, and\n"
     "                        neither the list nor a file of the run\n"
-    "  --skip-up-to-date     with --batch: leave a FILE whose JPEG exists and is\n"
-    "                        newer than it (status skipped)\n"
+    "  --skip-up-to-date     with --batch: leave a FILE whose JPEG is a regular file,\n"
+    "                        not empty, newer than it (status skipped)\n"
     "  --help                show this text\n"
     "  --version             show the version\n";
 
