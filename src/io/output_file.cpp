@@ -23,7 +23,8 @@ namespace pv {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
-// Room for the dot and the random suffix in any name the directory takes.
+// Room for the dot, the writer and the random suffix in any name the
+// directory takes.
 constexpr size_t kMaxTempLeaf = 200;
 constexpr int kNameAttempts = 100;
 constexpr size_t kSuffixLength = 6;
