@@ -30,9 +30,27 @@ fi
 list=$1 report_dir=$2
 shift 2
 
+# Slurm's values are read as decimal numbers only: bash arithmetic would run
+# a command substitution hidden in one, and take 010 for octal.
+decimal() {
+    local name=$1 value=$2
+    if [[ ! $value =~ ^[0-9]{1,9}$ ]]; then
+        echo "$0: $name is not a decimal number: $value" >&2
+        exit 2
+    fi
+    echo $((10#$value))
+}
+
 task=${SLURM_ARRAY_TASK_ID:?"not a job array task: SLURM_ARRAY_TASK_ID is unset"}
 count=${SLURM_ARRAY_TASK_COUNT:?"not a job array task: SLURM_ARRAY_TASK_COUNT is unset"}
-index=$((task - ${SLURM_ARRAY_TASK_MIN:-0}))
+task=$(decimal SLURM_ARRAY_TASK_ID "$task")
+count=$(decimal SLURM_ARRAY_TASK_COUNT "$count")
+first_task=$(decimal SLURM_ARRAY_TASK_MIN "${SLURM_ARRAY_TASK_MIN:-0}")
+# picvane-convert takes at most 256 workers; a larger node still runs 256.
+jobs=$(decimal SLURM_CPUS_PER_TASK "${SLURM_CPUS_PER_TASK:-1}")
+if ((jobs > 256)); then jobs=256; fi
+if ((jobs < 1)); then jobs=1; fi
+index=$((task - first_task))
 if ((count < 1 || index < 0 || index >= count)); then
     echo "$0: task $task is not one of $count consecutive tasks; give --array a range without steps" >&2
     exit 2
@@ -50,4 +68,4 @@ if ((first == end)); then
 fi
 printf '%s\0' "${names[@]:first:end-first}" |
     "${PICVANE_CONVERT:-picvane-convert}" --batch -0 --files-from - \
-        -j "${SLURM_CPUS_PER_TASK:-1}" --report "$report" "$@"
+        -j "$jobs" --report "$report" "$@"

@@ -29,6 +29,9 @@ _picvane_files()
     compopt -o filenames 2>/dev/null
     COMPREPLY=()
     while IFS= read -r name; do
+        # compgen gives one name a line: the pieces of a name holding a
+        # newline are no files and are not offered (nor is that name).
+        [[ $name == '~'* || -e $name || -L $name ]] || continue
         if [[ -z $pattern || -d $name || ${name,,} == *.@($pattern) ]]; then
             COMPREPLY+=("$name")
         fi

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_ptr.h"
 #include "core/removal_on_signal.h"
 #include "core/version.h"
 #include "platform/qt/qt_backend.h"
@@ -46,6 +47,7 @@ std::string usage_text(const Program& program) {
 }
 
 int run_desktop_program(int argc, char** argv, const Program& program, WindowFactory make_window) {
+  open_closed_standard_descriptors();
   fail_writes_past_size_limit();
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];

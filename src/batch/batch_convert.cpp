@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include "batch/name_list.h"
@@ -26,8 +27,10 @@ constexpr const char* kCannotRead = "Couldn't open %s for reading!";
 constexpr const char* kCannotWrite = "Couldn't open %s for writing!";
 constexpr const char* kTargetIsSource = "Couldn't open %s for writing: it is %s itself!";
 
-[[noreturn]] void raise_with_name(external_methods_ptr emethods, const char* format,
+// `error` is the system's reason, kept for a caller that shows it.
+[[noreturn]] void raise_with_name(external_methods_ptr emethods, int error, const char* format,
                                   const std::string& name, const std::string& other = {}) {
+  batch().system_error = error;
   const auto size =
       static_cast<size_t>(std::snprintf(nullptr, 0, format, name.c_str(), other.c_str()));
   std::string text(size + 1, '\0');
@@ -47,9 +50,10 @@ bool is_same_file(FILE* source, const std::string& target) {
 
 }  // namespace
 
-bool is_convertible(const std::string& fname) {
+std::optional<BatchTarget> batch_target_of(const std::string& fname) {
   const auto format = format_of_extension(fname);
-  return format && batch_converts(*format);
+  if (!format || !batch_converts(*format)) return std::nullopt;
+  return BatchTarget{*format, jpeg_name_of(fname)};
 }
 
 std::string jpeg_name_of(const std::string& fname) {
@@ -64,43 +68,54 @@ void batch_progress_monitor(compress_info_ptr cinfo, int32_t loopcounter, int32_
 }
 
 void compress_one(const std::string& fname) {
+  if (const auto target = batch_target_of(fname)) compress_one(fname, *target);
+}
+
+void compress_one(const std::string& fname, const BatchTarget& batch_target) {
   CompressRun run;
   compress_info_ptr cinfo = &run.cinfo;
   cinfo->methods->c_ui_method_selection = c_ui_method_selection;
   j_c_defaults(cinfo);
   cinfo->methods->progress_monitor = batch_progress_monitor;
 
-  if (!is_convertible(fname)) return;
-  if (format_of_extension(fname) == PictureFormat::Targa) {
+  if (batch_target.format == PictureFormat::Targa) {
     jselrtarga(cinfo);
   } else {
     jselrgif(cinfo);
   }
-  const std::string target = jpeg_name_of(fname);
+  const std::string& target = batch_target.jpeg;
 
+  batch().system_error = 0;
   FilePtr source = open_for_reading(fname.c_str());
-  if (!source) raise_with_name(cinfo->emethods, kCannotRead, fname);
+  if (!source) raise_with_name(cinfo->emethods, errno, kCannotRead, fname);
   cinfo->input_file = source.get();
   if (is_same_file(source.get(), target)) {
     source.reset();
-    raise_with_name(cinfo->emethods, kTargetIsSource, target, fname);
+    raise_with_name(cinfo->emethods, 0, kTargetIsSource, target, fname);
   }
   // The target appears only complete; a FIFO or device is never written.
   OutputFile output(target, SpecialTarget::Refuse);
   const int handle = output.open();
   FilePtr stream(handle < 0 ? nullptr : fdopen(handle, "wb"));
   if (!stream) {
+    const int error = errno;
     if (handle >= 0) close(handle);
     source.reset();
-    raise_with_name(cinfo->emethods, kCannotWrite, target);
+    raise_with_name(cinfo->emethods, error, kCannotWrite, target);
   }
   cinfo->output_file = stream.get();
 
   const Options& settings = options();
-  jpeg_compress(cinfo, stream.get(), settings.Quality, settings.Optim != 0);
+  try {
+    jpeg_compress(cinfo, stream.get(), settings.Quality, settings.Optim != 0);
+  } catch (const FatalError&) {
+    // The library's write error: the failed write left its reason.
+    if (std::ferror(stream.get()) != 0) batch().system_error = errno;
+    throw;
+  }
   source.reset();
   if (!close_stream(stream.release()) || !output.commit()) {
-    raise_with_name(cinfo->emethods, kCannotWrite, target);
+    raise_with_name(cinfo->emethods, errno, kCannotWrite, target);
   }
 }
 

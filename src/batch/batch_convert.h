@@ -3,8 +3,10 @@
 // JPEG beside it, one libjpeg compression run per file.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "core/picture_format.h"
 #include "core/records.h"
 
 namespace pv {
@@ -14,13 +16,21 @@ namespace pv {
 // finish and drops the rest. A fatal error ends the batch with FatalError.
 void compress_files();
 
-// A name whose extension is of a format batch conversion takes: ".gif" or
-// ".tga", in any case.
-bool is_convertible(const std::string& fname);
+// What batch conversion makes of a source name, decided once per name.
+struct BatchTarget {
+  PictureFormat format;  // the source's: GIF or Targa
+  std::string jpeg;      // the JPEG written beside it (jpeg_name_of)
+};
 
-// Converts one file to the JPEG `jpeg_name_of(fname)`, with the Quality and
-// Optim options. A name that is not convertible is skipped silently. Errors end the run with
-// FatalError.
+// The target of a name whose extension is of a format batch conversion
+// takes (".gif" or ".tga", in any case); none for any other name.
+std::optional<BatchTarget> batch_target_of(const std::string& fname);
+
+// Converts one file to its target's JPEG, with the Quality and Optim
+// options. Errors end the run with FatalError.
+void compress_one(const std::string& fname, const BatchTarget& target);
+// The same for a name not decided yet; one that is not convertible is
+// skipped silently.
 void compress_one(const std::string& fname);
 
 // `fname` with ".jpg" for its extension: CAT.GIF becomes CAT.jpg.

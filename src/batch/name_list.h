@@ -30,6 +30,7 @@ struct BatchWork {
   int16_t BatchCompress = 0;       // cleared by a click: the rest of a batch is dropped
   int16_t batch_redundant_ok = 0;  // 1: a name may stand in the list more than once
   std::string current_file;        // the file being converted, for the caption
+  int system_error = 0;            // errno of the call that ended the last conversion, 0 if none
 };
 
 BatchWork& batch();

@@ -8,10 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <string_view>
 #include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "batch/batch_convert.h"
@@ -23,6 +22,7 @@
 #include "cli/terminal_host.h"
 #include "cli/worker_pool.h"
 #include "core/file_ptr.h"
+#include "io/output_file.h"
 #include "jpeghost/errors.h"
 
 namespace pv::cli {
@@ -34,28 +34,24 @@ constexpr int kExitInterrupted = 3;  // a worker that stopped on a signal
 // How a settled job ended, in JobEnd::value.
 constexpr int kNotConvertible = 0;
 constexpr int kUpToDate = 1;
+constexpr int kTargetIsReport = 2;
 
 constexpr const char* kNotConvertibleText = "not a GIF or Targa file name";
 constexpr const char* kInterruptedText = "interrupted";
-
-// Two names of one target must be written in list order, never at once.
-std::string target_key(const std::string& name) {
-  std::error_code ec;
-  const auto key =
-      std::filesystem::weakly_canonical(std::filesystem::absolute(jpeg_name_of(name), ec), ec);
-  return ec ? jpeg_name_of(name) : key.string();
-}
+constexpr const char* kTargetIsReportText = "its target is the report";
 
 void print_about(const std::string& name, std::string_view text) {
   std::fprintf(stderr, "picvane-convert: %s: %.*s\n", name.c_str(), static_cast<int>(text.size()),
                text.data());
 }
 
-// A target that exists and was modified after its source.
+// A target that is a regular file with some content, modified after its
+// source: a folder, a FIFO or an empty file of that name is no JPEG.
 bool up_to_date(const std::string& source, const std::string& target) {
   struct stat from {};
   struct stat to {};
   if (stat(source.c_str(), &from) != 0 || stat(target.c_str(), &to) != 0) return false;
+  if (!S_ISREG(to.st_mode) || to.st_size == 0) return false;
   if (to.st_mtim.tv_sec != from.st_mtim.tv_sec) return to.st_mtim.tv_sec > from.st_mtim.tv_sec;
   return to.st_mtim.tv_nsec > from.st_mtim.tv_nsec;
 }
@@ -91,6 +87,15 @@ WorkerReply parse_reply(std::string_view reply) {
 }
 
 struct Interrupted {};
+
+// The message of a failed conversion and, where a system call failed, the
+// system's reason: "Couldn't open a.jpg for writing! (Permission denied)".
+std::string with_reason(std::string message, int error) {
+  while (!message.empty() && message.back() == '\n')
+    message.pop_back();
+  if (error != 0) message += std::string(" (") + std::strerror(error) + ")";
+  return message;
+}
 
 // A worker's host: messages kept for the parent to print in order, no
 // progress of its own (the parent's status line shows the batch's), and an
@@ -146,12 +151,34 @@ struct BatchSettings {
   bool show_progress = false;  // the status line on standard error
   bool quiet = false;
   bool skip_up_to_date = false;
-  FilePtr report;  // null: no report
+  ReportFile report;  // no stream: no report
   std::string report_name;
 };
 
-// Converts the names in list order, a name given twice once, as the batch
-// dialog's list does.
+// The names a batch has taken, to convert a name given twice once, as the
+// batch dialog's list does, in memory that does not grow with the list: a
+// table of slots, each holding the last name whose hash chose it. A name
+// found in its slot is certainly a repeat; a repeat whose slot another name
+// took in between is converted again (the same JPEG written twice). No name
+// is ever skipped that was not given before.
+class SeenNames {
+ public:
+  SeenNames() : slots_(kSlots) {}
+
+  // Whether `name` is a repeat; if not, it is remembered.
+  bool repeat(const std::string& name) {
+    std::string& slot = slots_[std::hash<std::string>{}(name) % kSlots];
+    if (slot == name) return true;
+    slot = name;
+    return false;
+  }
+
+ private:
+  static constexpr size_t kSlots = 4096;
+  std::vector<std::string> slots_;
+};
+
+// Converts the names in list order, a name given twice once (see SeenNames).
 class BatchWork final : public PoolWork {
  public:
   // `files` are known from the start, the list's names as they are read.
@@ -167,19 +194,33 @@ class BatchWork final : public PoolWork {
       const ListRead read = names_.next(job.name);
       if (read == ListRead::Later) return Supply::Later;
       if (read == ListRead::End) return Supply::End;
-      if (!seen_.insert(job.name).second) continue;
-      job.key = is_convertible(job.name) ? target_key(job.name) : std::string();
+      if (seen_.repeat(job.name)) {
+        // An endless list of one name must not keep the pool from its signals.
+        if (pool_signal_pending()) return Supply::Later;
+        continue;
+      }
+      job.target = batch_target_of(job.name);
+      // Two names of one target must be written in list order, never at once.
+      job.key = job.target ? file_key(job.target->jpeg) : std::string();
       if (names_.in_list()) progress_.names_known(1);
       return Supply::Job;
     }
   }
 
   bool settle(const PoolJob& job, JobEnd& end) override {
-    if (!is_convertible(job.name)) {
+    if (!job.target) {
       end.value = kNotConvertible;
       return true;
     }
-    if (settings_.skip_up_to_date && up_to_date(job.name, jpeg_name_of(job.name))) {
+    // What writers killed outright left in a folder goes before the batch
+    // writes there.
+    const std::string folder = job.key.substr(0, job.key.find_last_of('/') + 1);
+    if (!swept_.repeat(folder)) remove_stale_temporaries(folder);
+    if (is_report(job.target->jpeg)) {
+      end.value = kTargetIsReport;
+      return true;
+    }
+    if (settings_.skip_up_to_date && up_to_date(job.name, job.target->jpeg)) {
       end.value = kUpToDate;
       return true;
     }
@@ -194,11 +235,11 @@ class BatchWork final : public PoolWork {
       ScopedHost scoped(worker);
       try {
         batch().current_file = job.name;
-        compress_one(job.name);
+        compress_one(job.name, *job.target);
         struct stat written {};
-        if (stat(jpeg_name_of(job.name).c_str(), &written) == 0) bytes = written.st_size;
+        if (stat(job.target->jpeg.c_str(), &written) == 0) bytes = written.st_size;
       } catch (const FatalError& e) {
-        worker.keep(kError, e.what());
+        worker.keep(kError, with_reason(e.what(), batch().system_error));
         status = kExitFailed;
       } catch (const Interrupted&) {
         status = kExitInterrupted;
@@ -226,6 +267,8 @@ class BatchWork final : public PoolWork {
       case JobEndKind::Signaled:
         own_message = end.interrupted ? kInterruptedText
                                       : "worker ended by signal " + std::to_string(end.value);
+        // Killed outright, it could not remove its temporary file.
+        if (job.target) remove_temporaries_of(job.target->jpeg, end.worker);
         break;
       case JobEndKind::NotStarted:
         own_message = std::string("cannot start a worker: ") + std::strerror(end.value);
@@ -233,6 +276,7 @@ class BatchWork final : public PoolWork {
       case JobEndKind::Settled:
         if (end.value == kUpToDate) status = FileStatus::Skipped;
         if (end.value == kNotConvertible) own_message = kNotConvertibleText;
+        if (end.value == kTargetIsReport) own_message = kTargetIsReportText;
         break;
     }
 
@@ -250,14 +294,13 @@ class BatchWork final : public PoolWork {
       if (!message.empty()) message += '\n';
       message += own_message;
     }
-    const std::string target = jpeg_name_of(job.name);
-    if (status == FileStatus::Converted) std::printf("%s\n", target.c_str());
+    if (status == FileStatus::Converted) std::printf("%s\n", job.target->jpeg.c_str());
     // Once nobody reads the names, no more files are started.
     if (!flush_standard_output()) output_gone_ = true;
     all_ok_ = all_ok_ && status != FileStatus::Failed;
     write_report(FileRecord{
-        job.name, job.key.empty() ? std::nullopt : std::optional<std::string_view>(target), status,
-        message, status == FileStatus::Converted ? reply.bytes : 0,
+        job.name, job.target ? std::optional<std::string_view>(job.target->jpeg) : std::nullopt,
+        status, message, status == FileStatus::Converted ? reply.bytes : 0,
         end.kind == JobEndKind::Settled ? 0 : end.milliseconds});
     progress_.file_done(status == FileStatus::Failed);
   }
@@ -272,8 +315,8 @@ class BatchWork final : public PoolWork {
 
   // Closes the report; false (told on stderr) when it is incomplete.
   bool close_report() {
-    if (!settings_.report) return true;
-    if (close_stream(settings_.report.release())) return true;
+    if (!settings_.report.stream) return true;
+    if (close_stream(settings_.report.stream.release())) return true;
     report_failed(errno);
     return false;
   }
@@ -283,13 +326,21 @@ class BatchWork final : public PoolWork {
  private:
   // Each line is flushed as its file ends, so a log collector can follow.
   void write_report(const FileRecord& record) {
-    if (!settings_.report) return;
+    FILE* report = settings_.report.stream.get();
+    if (report == nullptr) return;
     const std::string line = report_line(record);
-    if (std::fwrite(line.data(), 1, line.size(), settings_.report.get()) != line.size() ||
-        std::fflush(settings_.report.get()) != 0) {
+    if (std::fwrite(line.data(), 1, line.size(), report) != line.size() ||
+        std::fflush(report) != 0) {
       report_failed(errno);
-      settings_.report.reset();
+      settings_.report.stream.reset();
     }
+  }
+
+  // Writing `target` would put a JPEG where the report's lines go.
+  bool is_report(const std::string& target) const {
+    struct stat file {};
+    return settings_.report.stream && stat(target.c_str(), &file) == 0 &&
+           file.st_dev == settings_.report.device && file.st_ino == settings_.report.inode;
   }
 
   void report_failed(int error) {
@@ -299,7 +350,8 @@ class BatchWork final : public PoolWork {
 
   NameSource& names_;
   BatchSettings settings_;
-  std::unordered_set<std::string> seen_;
+  SeenNames seen_;
+  SeenNames swept_;  // folders
   bool all_ok_ = true;
   bool output_gone_ = false;
   BatchProgress progress_;
@@ -332,9 +384,9 @@ int run_batch(const CodingOptions& coding, const BatchOptions& options) {
   }
   BatchSettings settings;
   if (!options.report.empty()) {
-    settings.report.reset(std::fopen(options.report.c_str(), "we"));
-    if (!settings.report) {
-      print_about(options.report, std::string("cannot create: ") + std::strerror(errno));
+    settings.report = open_report(options.report, list_file.fd, options.files);
+    if (!settings.report.stream) {
+      print_about(options.report, settings.report.error);
       return kExitFailed;
     }
     settings.report_name = options.report;

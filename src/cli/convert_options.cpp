@@ -93,9 +93,11 @@ std::string help_text() {
          "                        order: source, target, status (converted, failed or\n"
          "                        skipped), message, bytes written, milliseconds; a byte\n"
          "                        of a name that is not UTF-8 is written as \\udc80 to\n"
-         "                        \\udcff (what Python's os.fsencode turns back)\n"
-         "  --skip-up-to-date     with --batch: leave a FILE whose JPEG exists and is\n"
-         "                        newer than it (status skipped)\n"
+         "                        \\udcff (what Python's os.fsencode turns back);\n"
+         "                        FILE must be new, empty or an earlier report, and\n"
+         "                        neither the list nor a file of the run\n"
+         "  --skip-up-to-date     with --batch: leave a FILE whose JPEG is a regular file,\n"
+         "                        not empty, newer than it (status skipped)\n"
          "  --help                show this text\n"
          "  --version             show the version\n";
 }

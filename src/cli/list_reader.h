@@ -1,9 +1,10 @@
 #pragma once
 // Reads the names of a list (a file or a pipe) one at a time, as a batch
-// needs them, so a list of any length takes no more memory than its
-// longest name. Names end with a separator byte (a newline, or NUL for
-// find -print0) and may hold any other byte; empty names are skipped, and
-// the last name needs no separator.
+// needs them, in a buffer of a fixed size. Names end with a separator byte
+// (a newline, or NUL for find -print0) and may hold any other byte; empty
+// names are skipped, and the last name needs no separator. A name longer
+// than a path may be (PATH_MAX - 1 bytes) ends the list with the error
+// ENAMETOOLONG.
 
 #include <string>
 #include <vector>
@@ -14,9 +15,10 @@ enum class ListRead { Name, Later, End };
 
 class ListReader {
  public:
-  // Reads `fd`, which stays the caller's. While a read would wait,
-  // `give_way` is asked now and then: when it answers true, next() returns
-  // Later, keeping what it has read of a name.
+  // Reads `fd`, which stays the caller's. While a read would wait, and
+  // after each further buffer read without a name, `give_way` is asked:
+  // when it answers true, next() returns Later, keeping what it has read of
+  // a name.
   ListReader(int fd, char separator, bool (*give_way)());
 
   // The next name in `name`, Later, or End at the end of the list.

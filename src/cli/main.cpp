@@ -168,6 +168,7 @@ int convert(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pv::open_closed_standard_descriptors();
   pv::fail_writes_past_size_limit();
   pv::cli::fail_writes_to_closed_pipes();
   return pv::cli::finish_standard_output(convert(argc, argv));

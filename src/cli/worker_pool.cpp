@@ -146,6 +146,8 @@ class Pool {
         entry.state = JobState::Done;
         ++next_;
         hand_back_ended();
+        // A long run of jobs settled here must not keep the signals waiting.
+        if (pool_signal_pending()) return;
         continue;
       }
       const int error = start(entry);
@@ -201,6 +203,7 @@ class Pool {
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - entry.started)
               .count();
       entry.end.interrupted = interrupt_ != 0;
+      entry.end.worker = pid;
       if (WIFSIGNALED(status)) {
         entry.end.kind = JobEndKind::Signaled;
         entry.end.value = WTERMSIG(status);

@@ -10,8 +10,13 @@
 // worker is sent SIGTERM (worker_stop_requested() turns true in it), no new
 // one starts, and once all have ended the program ends by the signal.
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "batch/batch_convert.h"
 
 namespace pv::cli {
 
@@ -26,7 +31,8 @@ enum class Supply {
 
 struct PoolJob {
   std::string name;
-  std::string key;  // jobs of one non-empty key run one at a time, in list order
+  std::string key;                    // jobs of one non-empty key run one at a time, in list order
+  std::optional<BatchTarget> target;  // what the name converts to, decided once
 };
 
 enum class JobEndKind {
@@ -42,6 +48,7 @@ struct JobEnd {
   std::string reply;         // what the worker handed back
   int64_t milliseconds = 0;  // from the worker's start to its end
   bool interrupted = false;  // it ended after a stop signal had arrived
+  pid_t worker = 0;          // the worker's process id, once one ran it
 };
 
 // What the pool runs; the pool calls every member but run() in the parent.

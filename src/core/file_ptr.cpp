@@ -13,6 +13,14 @@ bool close_fails = false;
 
 }  // namespace
 
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one.
+    open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+  }
+}
+
 int open_regular(const char* path, int access) {
   // Opening a FIFO would wait for the other end.
   const int fd = open(path, access | O_NONBLOCK | O_CLOEXEC);

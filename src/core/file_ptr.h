@@ -13,6 +13,11 @@ struct FileCloser {
 
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// At a program's start: each of the standard descriptors 0, 1 and 2 that
+// is closed is opened on /dev/null, so that no file opened later takes its
+// number and receives what is meant for the terminal.
+void open_closed_standard_descriptors();
+
 // Opens a regular file with `access` (O_RDONLY, O_WRONLY, O_RDWR) without
 // ever blocking, as a descriptor. Anything else is refused as a missing file
 // is: -1 with errno EISDIR for a directory, EINVAL for a FIFO or a device.

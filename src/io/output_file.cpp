@@ -1,15 +1,21 @@
 #include "io/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "core/removal_on_signal.h"
 
@@ -17,9 +23,11 @@ namespace pv {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask
-// Room for the dot and the random suffix in any name the directory takes.
+// Room for the dot, the writer and the random suffix in any name the
+// directory takes.
 constexpr size_t kMaxTempLeaf = 200;
 constexpr int kNameAttempts = 100;
+constexpr size_t kSuffixLength = 6;
 constexpr char kNameLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 std::string directory_of(const std::string& path) {
@@ -41,6 +49,65 @@ std::string resolved(const std::string& path) {
   return buffer;
 }
 
+// The machine, in a temporary's name: a process id says whether the writer
+// lives only on the machine that ran it (a shared folder has several).
+std::string host_tag() {
+  char name[HOST_NAME_MAX + 1] = {};
+  gethostname(name, sizeof name - 1);
+  uint32_t hash = 2166136261u;  // FNV-1a
+  for (const char* c = name; *c != '\0'; ++c)
+    hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+  char tag[9];
+  std::snprintf(tag, sizeof tag, "%08x", hash);
+  return tag;
+}
+
+// ".LEAF.PID.HOST." before the random suffix: whose temporary it is.
+std::string temporary_stem(const std::string& target, pid_t pid) {
+  return directory_of(target) + "/." + leaf_of(target).substr(0, kMaxTempLeaf) + "." +
+         std::to_string(pid) + "." + host_tag() + ".";
+}
+
+bool all_of_class(std::string_view text, size_t length, int (*is_class)(int)) {
+  return text.size() == length && std::all_of(text.begin(), text.end(), [&](char c) {
+           return is_class(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
+// The process that wrote `leaf`, when it is one of our temporary names made
+// on this machine; 0 otherwise.
+pid_t writer_of(std::string_view leaf, const std::string& host) {
+  if (leaf.size() < 2 || leaf.front() != '.') return 0;
+  const size_t suffix = leaf.rfind('.');
+  if (!all_of_class(leaf.substr(suffix + 1), kSuffixLength, isalnum)) return 0;
+  leaf.remove_suffix(leaf.size() - suffix);
+  const size_t tag = leaf.rfind('.');
+  if (tag == std::string_view::npos || leaf.substr(tag + 1) != host) return 0;
+  leaf.remove_suffix(leaf.size() - tag);
+  const size_t pid = leaf.rfind('.');
+  if (pid == 0 || pid == std::string_view::npos) return 0;
+  const std::string_view digits = leaf.substr(pid + 1);
+  if (digits.empty() || digits.size() > 9 || !all_of_class(digits, digits.size(), isdigit))
+    return 0;
+  return static_cast<pid_t>(std::stol(std::string(digits)));
+}
+
+// Gone, or a zombie its parent has not waited for yet (a worker whose
+// parent was killed with it, until the orphan is reaped).
+bool has_ended(pid_t pid) {
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* stat_file = std::fopen(path, "re");
+  if (stat_file == nullptr) return false;
+  // "PID (COMMAND) STATE ...": the command may hold spaces and parentheses.
+  char line[512] = {};
+  const bool read = std::fgets(line, sizeof line, stat_file) != nullptr;
+  std::fclose(stat_file);
+  const char* end_of_command = read ? std::strrchr(line, ')') : nullptr;
+  return end_of_command != nullptr && end_of_command[1] == ' ' && end_of_command[2] == 'Z';
+}
+
 // O_EXCL makes any name safe; the suffix only has to differ between
 // attempts and between processes writing beside the same target.
 std::string random_suffix() {
@@ -50,7 +117,7 @@ std::string random_suffix() {
   uint64_t seed = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(now.tv_nsec) ^
                   (++counter * 0x9E3779B97F4A7C15u);
   std::string suffix;
-  for (int i = 0; i < 6; ++i) {
+  for (size_t i = 0; i < kSuffixLength; ++i) {
     suffix += kNameLetters[seed % (sizeof kNameLetters - 1)];
     seed /= sizeof kNameLetters - 1;
   }
@@ -104,17 +171,17 @@ int OutputFile::create() {
   if (faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) return -1;
   target_ = resolved(path_);
   replaces_ = true;
+  // A file in a directory that takes no temporary file is refused with the
+  // directory's reason: written in place, a failure would cut it.
   const int temp = write_beside(target_, existing.st_mode & 07777);
-  // A writable file in a directory we may not add to is written in place.
-  if (temp < 0 && (errno == EACCES || errno == EPERM)) return open_in_place();
   if (temp >= 0) fchmod(temp, existing.st_mode & 07777);
   return temp;
 }
 
 int OutputFile::write_beside(const std::string& target, unsigned permissions) {
-  const std::string stem = directory_of(target) + "/." + leaf_of(target).substr(0, kMaxTempLeaf);
+  const std::string stem = temporary_stem(target, getpid());
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const std::string name = stem + "." + random_suffix();
+    const std::string name = stem + random_suffix();
     // Created and listed for removal with no signal in between.
     SignalsHeld held;
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -158,6 +225,30 @@ void OutputFile::discard() {
   removable_ = false;
   keep_on_signal(signal_slot_);
   signal_slot_ = -1;
+}
+
+void remove_temporaries_of(const std::string& path, pid_t writer) {
+  const std::string stem = leaf_of(temporary_stem(resolved(path), writer));
+  const std::string directory = directory_of(resolved(path));
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view leaf = entry->d_name;
+    if (leaf.size() == stem.size() + kSuffixLength && leaf.substr(0, stem.size()) == stem)
+      unlinkat(dirfd(listing), entry->d_name, 0);
+  }
+  closedir(listing);
+}
+
+void remove_stale_temporaries(const std::string& directory) {
+  const std::string host = host_tag();
+  DIR* listing = opendir(directory.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = readdir(listing)) {
+    const pid_t writer = writer_of(entry->d_name, host);
+    if (writer > 0 && has_ended(writer)) unlinkat(dirfd(listing), entry->d_name, 0);
+  }
+  closedir(listing);
 }
 
 }  // namespace pv

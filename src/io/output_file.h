@@ -5,15 +5,28 @@
 // it and only the complete file is renamed into place: a new target by a
 // rename that never replaces a file another process put there meanwhile, an
 // existing one by a rename over it. An existing target the user may not
-// write is refused, as cp and a shell redirection refuse it. A device (or,
-// where the caller allows it, any other special file) and a writable file in
-// a directory that takes no new files are written in place. The temporary
-// file is removed on SIGINT, SIGTERM and SIGHUP once install_signal_cleanup()
-// is in force.
+// write is refused, as cp and a shell redirection refuse it, and so is one in
+// a directory that takes no new file (EACCES): written in place, a failed
+// save would cut it. A device (or, where the caller allows it, any other
+// special file) is written in place. The temporary file is removed on
+// SIGINT, SIGTERM and SIGHUP once install_signal_cleanup() is in force.
+
+#include <sys/types.h>
 
 #include <string>
 
 namespace pv {
+
+// Temporary files are named ".LEAF.PID.HOST.SUFFIX" beside the target: the
+// writer's process id and a tag of its machine, so what a process killed
+// outright (SIGKILL) left can be told from what a live one is writing.
+
+// Removes what the process `writer` left beside the output `path`, once it
+// has ended.
+void remove_temporaries_of(const std::string& path, pid_t writer);
+// Removes, in `directory`, the temporary files of processes of this machine
+// that have ended; never one of a live process.
+void remove_stale_temporaries(const std::string& directory);
 
 // What an existing target that is not a regular file gets.
 enum class SpecialTarget { WriteInPlace, Refuse };

@@ -14,6 +14,8 @@ namespace pv {
 inline constexpr const char* kFatalErrorCaption = "Picvane Fatal Error";
 inline constexpr const char* kNoMemoryMessage =
     "There isn't enough available\nmemory to run Picvane.";
+// A picture with no pixels: other programs cannot read a file made of it.
+inline constexpr const char* kEmptyImage = "Empty image: %d x %d pixels";
 
 // The message as the box shows it: formatted, with the trailing newline.
 class FatalError : public std::runtime_error {

@@ -54,8 +54,7 @@ void JpegDecompressor::read_header() {
   record_->jpeg_color_space = from_library(library_struct_.jpeg_color_space);
 }
 
-int64_t JpegDecompressor::least_coded_bits() const {
-  if (library_struct_.arith_code) return 0;
+int64_t JpegDecompressor::blocks() const {
   int64_t blocks = 0;
   for (int ci = 0; ci < library_struct_.num_components; ++ci) {
     const jpeg_component_info& component = library_struct_.comp_info[ci];

@@ -20,10 +20,11 @@ class JpegDecompressor : private LibraryCodec<decompress_info_struct> {
   // Hands the record's decoding parameters to the library and starts it;
   // fills the record's output components and colour map.
   void start();
-  // After the header: the fewest bits that can code the picture, one per
-  // 8x8 block of each component as Huffman coding never takes less; 0 for
-  // arithmetic coding, which can.
-  int64_t least_coded_bits() const;
+  // After the header: the 8x8 blocks of all components of the picture.
+  int64_t blocks() const;
+  // Arithmetic coding, which can take less than a bit per block; Huffman
+  // coding never does.
+  bool arithmetic() const { return library_struct_.arith_code != 0; }
   // Bytes the library has read from the stream and not used yet.
   int64_t bytes_buffered() const {
     return static_cast<int64_t>(library_struct_.src->bytes_in_buffer);

@@ -6,9 +6,14 @@
 #include <exception>
 
 #include "core/records.h"
+#include "jpeghost/errors.h"
 #include "jpeghost/library_errors.h"
 
 namespace pv {
+
+// No real file has this many scans; thousands of them only take time.
+inline constexpr int kMostScans = 1000;
+inline constexpr const char* kTooManyScans = "More than %d scans in this JPEG file";
 
 template <typename Record>
 class LibraryCodec {
@@ -59,6 +64,10 @@ class LibraryCodec {
     record->total_passes = static_cast<int16_t>(self->reader_passes_ + p.total_passes);
     record->completed_passes = static_cast<int16_t>(self->reader_passes_ + p.completed_passes);
     try {
+      if (library->is_decompressor &&
+          reinterpret_cast<j_decompress_ptr>(library)->input_scan_number > kMostScans) {
+        raise_error(record->emethods, kTooManyScans, {kMostScans});
+      }
       record->methods->progress_monitor(record, static_cast<int32_t>(p.pass_counter),
                                         static_cast<int32_t>(p.pass_limit));
     } catch (...) {

@@ -88,6 +88,9 @@ void check_picture_size(decompress_info_ptr cinfo) {
       cinfo->image_width > INT16_MAX) {
     raise_error(cinfo->emethods, kTooLarge);
   }
+  if (cinfo->image_width == 0 || cinfo->image_height == 0) {
+    raise_error(cinfo->emethods, kEmptyImage, {cinfo->image_width, cinfo->image_height});
+  }
 }
 
 void jselwdisp(decompress_info_ptr cinfo) {

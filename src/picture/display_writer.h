@@ -10,7 +10,7 @@ namespace pv {
 void jselwdisp(decompress_info_ptr cinfo);
 
 // Refuses, with "Image too large for this implementation", a picture whose
-// record sizes do not fit the picture's 16-bit sizes.
+// record sizes do not fit the picture's 16-bit sizes, and one with no pixels.
 void check_picture_size(decompress_info_ptr cinfo);
 
 // Full-colour rows with `components` interleaved samples per pixel (red,

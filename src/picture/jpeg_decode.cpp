@@ -17,10 +17,19 @@ namespace {
 
 constexpr const char* kCouldNotOpen = "Could not open file";
 constexpr const char* kPrematureEnd = "Premature end of JPEG file";
+constexpr const char* kTooLittleData = "Too little data for a picture of %d x %d pixels";
 constexpr int kRowsPerRead = 16;
-// A file whose data cannot code even one block in this many of the picture
-// it declares is cut short beyond use; a shorter cut still shows its rows.
+// A Huffman-coded file whose data cannot code even one block in this many of
+// the picture it declares is cut short beyond use; a shorter cut still shows
+// its rows.
 constexpr int64_t kSmallestPart = 8;
+// A picture of up to this many blocks decodes from whatever its file holds:
+// the picture and the library's buffers stay within a few hundred megabytes.
+constexpr int64_t kFreeBlocks = 512 * 1024;
+// A larger one needs this much data per block, any coding: a photograph
+// takes ten times more, a file cut to a quarter still has it, and a file of
+// 1 MB can claim no more than the free size.
+constexpr int64_t kLeastBytesPerBlock = 2;
 
 // Before the picture is allocated: a few hundred bytes must not claim the
 // memory of a picture they could never fill.
@@ -28,9 +37,13 @@ void check_data_can_code_picture(decompress_info_ptr cinfo, const JpegDecompress
                                  FILE* input) {
   const int64_t left = bytes_left(input);
   if (left < 0) return;
-  const int64_t bits = (left + decoder.bytes_buffered()) * 8;
-  if (bits * kSmallestPart < decoder.least_coded_bits())
+  const int64_t bytes = left + decoder.bytes_buffered();
+  const int64_t blocks = decoder.blocks();
+  if (!decoder.arithmetic() && bytes * 8 * kSmallestPart < blocks)
     raise_error(cinfo->emethods, kPrematureEnd);
+  if (blocks > kFreeBlocks && bytes < blocks * kLeastBytesPerBlock) {
+    raise_error(cinfo->emethods, kTooLittleData, {cinfo->image_width, cinfo->image_height});
+  }
 }
 
 void decode(decompress_info_ptr cinfo, FILE* input) {

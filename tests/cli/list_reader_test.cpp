@@ -1,9 +1,12 @@
 #include "cli/list_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,7 @@ std::vector<std::string> read_list(const std::string& text, char separator) {
 
 TEST(ListReaderTest, NamesHoldAnyByteButTheSeparatorAndEmptyOnesAreSkipped) {
   using Names = std::vector<std::string>;
-  const std::string long_name(200'000, 'n');  // more than the first buffer holds
+  const std::string long_name(PATH_MAX - 1, 'n');  // the longest a path may have
   std::string many;
   Names many_names;
   for (int k = 0; k < 20'000; ++k) {
@@ -58,13 +61,43 @@ TEST(ListReaderTest, NamesHoldAnyByteButTheSeparatorAndEmptyOnesAreSkipped) {
        std::string("line\nbreak.gif\0caf\xe9.gif\0\0", 26),
        '\0',
        {"line\nbreak.gif", "caf\xe9.gif"}},
-      {"a name longer than the buffer", long_name + "\nx", '\n', {long_name, "x"}},
+      {"the longest name", long_name + "\nx", '\n', {long_name, "x"}},
       {"names across many reads", many, '\n', many_names},
       {"nothing", "", '\n', {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(read_list(c.text, c.separator), c.expected) << c.name;
   }
+}
+
+// A list that is no list (a binary file, /dev/zero) ends at the first run
+// of bytes longer than a name can be, and one of empty names alone gives way
+// as a wait does: neither costs memory nor ignores a signal.
+TEST(ListReaderTest, EndlessListsEndOrGiveWay) {
+  const int zero = open("/dev/zero", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(zero, 0);
+  ListReader lines(zero, '\n', never);
+  std::string name;
+  EXPECT_EQ(lines.next(name), ListRead::End);
+  EXPECT_EQ(lines.error(), ENAMETOOLONG);
+
+  ListReader empty_names(zero, '\0', always);
+  EXPECT_EQ(empty_names.next(name), ListRead::Later);
+  EXPECT_EQ(empty_names.next(name), ListRead::Later);
+  close(zero);
+
+  std::string too_long(PATH_MAX, 'n');
+  const int fd = memfd_create("list", MFD_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string text = "a.gif\n" + too_long + "\nb.gif\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  lseek(fd, 0, SEEK_SET);
+  ListReader reader(fd, '\n', never);
+  ASSERT_EQ(reader.next(name), ListRead::Name);
+  EXPECT_EQ(name, "a.gif");
+  EXPECT_EQ(reader.next(name), ListRead::End);
+  EXPECT_EQ(reader.error(), ENAMETOOLONG);
+  close(fd);
 }
 
 TEST(ListReaderTest, AWaitForMoreGivesWayAndKeepsTheNameCutShort) {

@@ -177,7 +177,8 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(result.stdout.splitlines(), ["a.jpg", "c.jpg"])
         self.assertEqual(result.stderr.splitlines(), [
             "picvane-convert: broken.gif: Premature EOF in GIF file",
-            "picvane-convert: missing.tga: Couldn't open missing.tga for reading!",
+            "picvane-convert: missing.tga: Couldn't open missing.tga for reading!"
+            " (No such file or directory)",
             "picvane-convert: notes.txt: not a GIF or Targa file name",
         ])
         with open(os.path.join(self.dir, "broken.jpg"), "rb") as f:
@@ -218,6 +219,57 @@ class BatchTest(unittest.TestCase):
                     if name.endswith(".jpg"):
                         with open(os.path.join(self.dir, name), "rb") as f:
                             self.assertTrue(f.read().endswith(b"\xff\xd9"), name)
+
+    def stopped_while_writing(self, name):
+        """A batch of `name` frozen (SIGSTOP) while its worker writes the
+        hidden temporary: the process, the worker's id and the temporary."""
+        for _ in range(10):
+            process = subprocess.Popen([CONVERT, "--batch", "-j", "1", name], cwd=self.dir,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                       start_new_session=True)
+            deadline = time.monotonic() + 20
+            hidden = []
+            while not hidden and process.poll() is None:
+                self.assertLess(time.monotonic(), deadline, "no temporary file appeared")
+                hidden = [n for n in os.listdir(self.dir) if n.startswith(".")]
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGSTOP)
+                if hidden and os.path.exists(os.path.join(self.dir, hidden[0])):
+                    # .NAME.PID.HOST.SUFFIX
+                    return process, int(hidden[0].split(".")[-3]), hidden[0]
+                os.killpg(process.pid, signal.SIGKILL)
+            process.communicate()
+            for name in os.listdir(self.dir):
+                if name.endswith(".jpg"):
+                    os.remove(os.path.join(self.dir, name))
+        self.fail("the conversion always ended before it could be stopped")
+
+    def test_temporary_of_a_worker_killed_outright_is_removed(self):
+        photo_like(1600, 1200, 5).quantize(256).save(os.path.join(self.dir, "big.gif"),
+                                                     interlace=True)
+        # The worker alone is killed, as the out-of-memory killer does: its
+        # parent removes what it left.
+        process, worker, _ = self.stopped_while_writing("big.gif")
+        os.kill(worker, signal.SIGKILL)
+        os.killpg(process.pid, signal.SIGCONT)
+        _, err = process.communicate(timeout=60)
+        self.assertEqual(process.returncode, 1)
+        self.assertEqual(err, b"picvane-convert: big.gif: worker ended by signal 9\n")
+        self.assertEqual(os.listdir(self.dir), ["big.gif"])
+
+        # The whole run is killed: the next run writing in that folder
+        # removes the temporary, but never one of a live process.
+        process, _, stale = self.stopped_while_writing("big.gif")
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
+        host = stale.split(".")[-2]
+        live = f".other.jpg.{os.getpid()}.{host}.abcdef"
+        open(os.path.join(self.dir, live), "wb").close()
+        make_sources(self.dir)
+        result = run(self.dir, "a.gif")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        hidden = sorted(n for n in os.listdir(self.dir) if n.startswith("."))
+        self.assertEqual(hidden, [live])
 
     def test_interrupted_run_never_removes_what_another_run_wrote(self):
         # Run A is frozen while it writes a new target, run B converts the
@@ -299,10 +351,44 @@ class BatchTest(unittest.TestCase):
         result = run(self.dir, "a.gif", "b.gif", preexec_fn=as_ordinary_user)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, "b.jpg\n")
-        self.assertEqual(result.stderr,
-                         "picvane-convert: a.gif: Couldn't open a.jpg for writing!\n")
+        self.assertEqual(result.stderr, "picvane-convert: a.gif: Couldn't open a.jpg for writing!"
+                                        " (Permission denied)\n")
         with open(target, "rb") as f:
             self.assertEqual(f.read(), b"kept")
+
+    def test_old_target_in_a_folder_that_takes_no_new_file_is_kept(self):
+        # The user may write a.jpg but not add a file beside it; a failing
+        # source, a file-size limit or a good source alike leave it as it was.
+        make_sources(self.dir)
+        with open(os.path.join(self.dir, "a.gif"), "r+b") as f:
+            f.truncate(200)
+        shutil.copy(os.path.join(self.dir, "b.gif"), os.path.join(self.dir, "good.gif"))
+        targets = ("a.jpg", "c.jpg", "good.jpg")
+        for name in targets:
+            with open(os.path.join(self.dir, name), "wb") as f:
+                f.write(b"old picture")
+            if os.geteuid() == 0:
+                os.chown(os.path.join(self.dir, name), NOBODY, NOBODY)
+        os.chmod(self.dir, 0o755 if os.geteuid() == 0 else 0o555)
+        try:
+            def ordinary_and_limited():
+                resource.setrlimit(resource.RLIMIT_FSIZE, (600, 600))
+                as_ordinary_user()
+
+            result = run(self.dir, "a.gif", "good.gif", preexec_fn=as_ordinary_user)
+            limited = run(self.dir, "c.tga", preexec_fn=ordinary_and_limited)
+        finally:
+            os.chmod(self.dir, 0o755)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.splitlines(), [
+            "picvane-convert: a.gif: Couldn't open a.jpg for writing! (Permission denied)",
+            "picvane-convert: good.gif: Couldn't open good.jpg for writing! (Permission denied)",
+        ])
+        self.assertEqual(limited.stderr, "picvane-convert: c.tga: Couldn't open c.jpg for "
+                                         "writing! (Permission denied)\n")
+        for name in targets:
+            with open(os.path.join(self.dir, name), "rb") as f:
+                self.assertEqual(f.read(), b"old picture", name)
 
     def test_special_files_are_refused_without_hanging(self):
         make_sources(self.dir)
@@ -312,8 +398,8 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stdout, "c.jpg\n")
         self.assertEqual(result.stderr.splitlines(), [
-            "picvane-convert: a.gif: Couldn't open a.jpg for writing!",
-            "picvane-convert: pipe.gif: Couldn't open pipe.gif for reading!",
+            "picvane-convert: a.gif: Couldn't open a.jpg for writing! (Invalid argument)",
+            "picvane-convert: pipe.gif: Couldn't open pipe.gif for reading! (Invalid argument)",
         ])
 
     def test_file_size_limit_fails_the_file_and_leaves_nothing(self):
@@ -328,8 +414,9 @@ class BatchTest(unittest.TestCase):
         self.assertEqual(result.stdout, "")
         lines = result.stderr.splitlines()
         self.assertEqual(len(lines), 2, result.stderr)
-        self.assertTrue(lines[0].startswith("picvane-convert: a.gif: "), lines[0])
-        self.assertTrue(lines[1].startswith("picvane-convert: c.tga: "), lines[1])
+        for line, name in zip(lines, ("a.gif", "c.tga")):
+            self.assertEqual(line, f"picvane-convert: {name}: Output file write error --- "
+                                   "out of disk space? (File too large)")
         self.assertNotIn("signal", result.stderr)
         self.assertEqual(sorted(os.listdir(self.dir)), before)
 

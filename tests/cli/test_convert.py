@@ -200,6 +200,43 @@ class ConvertTest(unittest.TestCase):
                     self.assertEqual(result.stderr,
                                      f"picvane-convert: {source}: {messages[listed]}\n")
 
+    def test_picture_with_no_pixels_is_refused_for_every_output_and_in_a_batch(self):
+        def gif(width, height):
+            # A 2 x 2 screen with two colours; one image of the given size
+            # whose data is a clear code and an end code.
+            return (b"GIF89a" + bytes([2, 0, 2, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255])
+                    + b"," + bytes([0, 0, 0, 0, width, 0, height, 0, 0])
+                    + bytes([2, 1, 4 | 5 << 3, 0]) + b";")
+
+        def targa(width, height):
+            return bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                          width, 0, height, 0, 24, 0]) + bytes(12)
+
+        folder = self.path("empty")
+        os.mkdir(folder)
+        sources = [("0x0.gif", gif(0, 0), "0 x 0"), ("0x2.gif", gif(0, 2), "0 x 2"),
+                   ("2x0.gif", gif(2, 0), "2 x 0"), ("0x2.tga", targa(0, 2), "0 x 2"),
+                   ("2x0.tga", targa(2, 0), "2 x 0")]
+        for name, data, size in sources:
+            source = os.path.join(folder, name)
+            with open(source, "wb") as f:
+                f.write(data)
+            for extension in ("bmp", "gif", "tga", "jpg"):
+                with self.subTest(name, output=extension):
+                    output = os.path.join(folder, "out." + extension)
+                    result = run(source, output, check=False)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(result.stderr,
+                                     f"picvane-convert: {source}: Empty image: {size} pixels\n")
+                    self.assertFalse(os.path.exists(output))
+            with self.subTest(name, output="batch"):
+                result = subprocess.run([CONVERT, "--batch", name], cwd=folder,
+                                        capture_output=True, text=True)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr,
+                                 f"picvane-convert: {name}: Empty image: {size} pixels\n")
+        self.assertEqual(sorted(os.listdir(folder)), sorted(name for name, _, _ in sources))
+
     def test_usage_errors_exit_2(self):
         cases = [
             ("no arguments", []),

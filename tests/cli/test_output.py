@@ -134,18 +134,37 @@ class OutputSafetyTest(unittest.TestCase):
                 self.assertEqual(read(output), b"read only")
         self.assertEqual(sorted(os.listdir(self.dir)), ["ro.bmp", "ro.jpg"])
 
-    def test_writable_file_in_a_closed_directory_is_written_in_place(self):
-        if os.geteuid() == 0:
-            self.skipTest("root may add files to any directory")
+    def test_writable_file_in_a_folder_that_takes_no_new_file_is_refused_and_kept(self):
+        # The user may write the file but not add one beside it: a save in
+        # place would cut the file when it fails, so it is refused.
+        os.chmod(self.tmp.name, 0o755)
         closed = self.path("closed")
         os.mkdir(closed)
-        output = os.path.join(closed, "out.bmp")
-        with open(output, "wb") as f:
-            f.write(b"old")
-        os.chmod(closed, 0o555)
+        for name in ("out.bmp", "out.jpg"):
+            output = os.path.join(closed, name)
+            with open(output, "wb") as f:
+                f.write(b"old")
+            if os.geteuid() == 0:
+                os.chown(output, 65534, 65534)
+        os.chmod(self.dir, 0o755)
+        os.chmod(closed, 0o755 if os.geteuid() == 0 else 0o555)
         try:
-            run(self.source, output)
-            self.assertEqual(read(output)[:2], b"BM")
+            for name, limit in (("out.bmp", None), ("out.jpg", SMALL_LIMIT)):
+                with self.subTest(name):
+                    output = os.path.join(closed, name)
+
+                    def ordinary_and_limited(limit=limit):
+                        if limit:
+                            limited_to(limit)()
+                        as_ordinary_user()
+
+                    result = run(self.source, output, preexec_fn=ordinary_and_limited)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertEqual(
+                        result.stderr,
+                        f"picvane-convert: {output}: cannot create: Permission denied\n")
+                    self.assertEqual(read(output), b"old")
+            self.assertEqual(sorted(os.listdir(closed)), ["out.bmp", "out.jpg"])
         finally:
             os.chmod(closed, 0o755)
 

@@ -360,6 +360,31 @@ PartitionName=picvane Nodes={host} Default=YES MaxTime=INFINITE State=UP
         expected = [e for e in self.reference_report if "\n" not in e["source"]]
         self.assertEqual(without_timing(report), without_timing(expected))
 
+    def test_slurm_values_are_decimal_numbers_and_cpus_beyond_the_limit_still_convert(self):
+        directory = self.copy_archive("slurm-values")
+        clean = {k: v for k, v in os.environ.items() if not k.startswith("SLURM_")}
+        marker = os.path.join(directory, "ran")
+        for name in ("SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN",
+                     "SLURM_CPUS_PER_TASK"):
+            for value in (f"a[$(touch {marker})]", "1+1", "-1"):
+                with self.subTest(name=name, value=value):
+                    env = dict(clean, SLURM_ARRAY_TASK_ID="0", SLURM_ARRAY_TASK_COUNT="1",
+                               PICVANE_CONVERT=CONVERT)
+                    env[name] = value
+                    result = run(["bash", SLURM_SCRIPT, "-0", "list", "reports"],
+                                 cwd=directory, env=env)
+                    self.assertEqual(result.returncode, 2)
+                    self.assertIn(f"{name} is not a decimal number", result.stderr)
+                    self.assertFalse(os.path.exists(marker))
+                    self.assertFalse(os.path.exists(os.path.join(directory, "reports")))
+        # A node with more CPUs than the converter takes workers.
+        env = dict(clean, SLURM_ARRAY_TASK_ID="08", SLURM_ARRAY_TASK_COUNT="1",
+                   SLURM_ARRAY_TASK_MIN="08", SLURM_CPUS_PER_TASK="512", PICVANE_CONVERT=CONVERT)
+        result = run(["bash", SLURM_SCRIPT, "-0", "list", "reports", "--quiet"], cwd=directory,
+                     env=env)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assert_same_as_reference(directory, joined_reports(directory, "reports/part-"))
+
     def test_slurm_refuses_what_is_not_its_array(self):
         directory = self.copy_archive("slurm-refused")
         for env in ({"SLURM_ARRAY_TASK_ID": "4", "SLURM_ARRAY_TASK_COUNT": "4"},

@@ -5,10 +5,12 @@ resuming an interrupted batch, and standard input and output as files."""
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -63,7 +65,8 @@ class ScriptingTest(unittest.TestCase):
             ("input is a directory", ["folder", "o.bmp"], 1,
              "picvane-convert: folder: Is a directory\n"),
             ("batch line", ["--batch", "missing.gif"], 1,
-             "picvane-convert: missing.gif: Couldn't open missing.gif for reading!\n"),
+             "picvane-convert: missing.gif: Couldn't open missing.gif for reading!"
+             " (No such file or directory)\n"),
             ("list cannot be opened", ["--batch", "--files-from", "nolist"], 1,
              "picvane-convert: nolist: No such file or directory\n"),
             ("report cannot be created", ["--batch", "--report", "/nonexist/r.jsonl", "a.gif"],
@@ -151,11 +154,13 @@ class ScriptingTest(unittest.TestCase):
         expected = {
             b"a.gif": ("converted", ""),
             b"broken.gif": ("failed", "Premature EOF in GIF file"),
-            b"missing.tga": ("failed", "Couldn't open missing.tga for reading!"),
+            b"missing.tga": ("failed", "Couldn't open missing.tga for reading!"
+                                      " (No such file or directory)"),
             b"notes.txt": ("failed", "not a GIF or Targa file name"),
             b"caf\xe9.gif": ("converted", ""),
             b"c.tga": ("converted", ""),
-            b"sub/../b.gif": ("failed", "Couldn't open sub/../b.gif for reading!"),
+            b"sub/../b.gif": ("failed", "Couldn't open sub/../b.gif for reading!"
+                                       " (No such file or directory)"),
         }
         for line in lines:
             source = os.fsencode(line["source"])
@@ -202,6 +207,85 @@ class ScriptingTest(unittest.TestCase):
             process.kill()
             process.wait()
 
+    def test_report_never_replaces_a_file_of_the_run_or_one_that_is_no_report(self):
+        for name in ("a.gif", "b.gif"):
+            self.gif(name)
+        with Image.open(self.path("a.gif")) as img:
+            img.convert("RGB").save(self.path("c.tga"), format="TGA")
+            img.convert("RGB").save(self.path("d.tga"), format="TGA")
+            img.convert("RGB").save(self.path("c.jpg"), format="JPEG")
+        with open(self.path("list.txt"), "wb") as f:
+            f.write(b"a.gif\n")
+        os.link(self.path("list.txt"), self.path("list-link.txt"))
+        not_a_report = "refused as the report: it is neither empty nor a report"
+        of_the_run = "refused as the report: it is a file of the run"
+        cases = [
+            # --report's name forgotten before a glob: the first Targa.
+            ("another picture", ["--report", "c.tga", "d.tga"], "c.tga", not_a_report),
+            ("the list", ["--files-from", "list.txt", "--report", "list.txt"], "list.txt",
+             of_the_run),
+            ("the list by another link",
+             ["--files-from", "list.txt", "--report", "list-link.txt"], "list-link.txt",
+             of_the_run),
+            ("an older target", ["--report", "c.jpg", "c.tga"], "c.jpg", of_the_run),
+            ("an older file, not a target", ["--report", "c.jpg", "d.tga"], "c.jpg",
+             not_a_report),
+            ("a source", ["--report", "b.gif", "b.gif"], "b.gif", of_the_run),
+            ("a new target", ["--report", "d.jpg", "d.tga"], "d.jpg", of_the_run),
+        ]
+        for label, args, report, message in cases:
+            with self.subTest(label):
+                before = {n: read(self.path(n)) for n in os.listdir(self.dir)}
+                result = self.run_here("--batch", *args)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, b"")
+                self.assertEqual(result.stderr.decode(),
+                                 f"picvane-convert: {report}: {message}\n")
+                self.assertEqual({n: read(self.path(n)) for n in os.listdir(self.dir)}, before)
+
+        # An earlier report is replaced; a listed name whose target is the
+        # report fails and leaves the report whole.
+        result = self.run_here("--batch", "--report", "run.jsonl", "a.gif")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        result = self.run_here("--batch", "--report", "run.jsonl", "--files-from", "-",
+                               stdin=b"b.gif\nrun.gif\n")
+        self.assertEqual(result.returncode, 1)
+        os.rename(self.path("run.jsonl"), self.path("run.tga"))
+        result = self.run_here("--batch", "--report", "run.jpg", "--files-from", "-",
+                               stdin=b"b.gif\nrun.tga\n")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"picvane-convert: run.tga: its target is the report\n")
+        lines = [json.loads(line) for line in read(self.path("run.jpg")).splitlines()]
+        self.assertEqual([(line["source"], line["status"]) for line in lines],
+                         [("b.gif", "converted"), ("run.tga", "failed")])
+
+    def test_a_second_run_never_writes_the_report_a_first_one_is_writing(self):
+        self.gif("a.gif")
+        self.gif("b.gif")
+        report = self.path("shared.jsonl")
+        first = subprocess.Popen([CONVERT, "--batch", "--files-from", "-", "--report", report],
+                                 cwd=self.dir, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        try:
+            first.stdin.write(b"a.gif\n")
+            first.stdin.flush()
+            deadline = time.monotonic() + 60
+            while not os.path.exists(report) or read(report).count(b"\n") < 1:
+                self.assertLess(time.monotonic(), deadline, "no line for a.gif")
+                time.sleep(0.01)
+            second = self.run_here("--batch", "--report", report, "b.gif")
+            self.assertEqual(second.returncode, 1)
+            self.assertEqual(second.stderr, b"picvane-convert: " + report +
+                             b": refused as the report: another run is writing it\n")
+            first.stdin.close()
+            self.assertEqual(first.wait(timeout=60), 0)
+        finally:
+            first.kill()
+            first.wait()
+        self.assertEqual([json.loads(line)["source"] for line in read(report).splitlines()],
+                         ["a.gif"])
+        self.assertFalse(os.path.exists(self.path("b.jpg")))
+
     def test_ctrl_c_while_waiting_for_names_stops_the_run(self):
         process = subprocess.Popen([CONVERT, "--batch", "--files-from", "-"], cwd=self.dir,
                                    stdin=subprocess.PIPE, stderr=subprocess.PIPE)
@@ -214,6 +298,123 @@ class ScriptingTest(unittest.TestCase):
         finally:
             process.kill()
             process.communicate()
+
+    def test_skip_up_to_date_takes_only_a_jpeg_with_content(self):
+        # Targets newer than their sources that are no JPEG: each is tried
+        # (and fails, or is replaced), never skipped.
+        for name in ("folder", "fifo", "empty", "real"):
+            self.gif(name + ".gif")
+        os.mkdir(self.path("folder.jpg"))
+        os.mkfifo(self.path("fifo.jpg"))
+        open(self.path("empty.jpg"), "wb").close()
+        self.run_here("--batch", "real.gif")
+        later = time.time() + 100
+        for name in ("folder.jpg", "fifo.jpg", "empty.jpg", "real.jpg"):
+            os.utime(self.path(name), (later, later))
+        result = self.run_here("--batch", "--skip-up-to-date", "--report", "r.jsonl",
+                               "folder.gif", "fifo.gif", "empty.gif", "real.gif")
+        statuses = {json.loads(line)["source"]: json.loads(line)["status"]
+                    for line in read(self.path("r.jsonl")).splitlines()}
+        self.assertEqual(statuses, {"folder.gif": "failed", "fifo.gif": "failed",
+                                    "empty.gif": "converted", "real.gif": "skipped"})
+        self.assertEqual(result.stdout, b"empty.jpg\n")
+        self.assertGreater(os.path.getsize(self.path("empty.jpg")), 0)
+
+    def test_closed_standard_output_or_error_never_reaches_the_report(self):
+        self.gif("a.gif")
+        with open(self.path("broken.gif"), "wb") as f:
+            f.write(b"GIF89a")
+        for closed in (1, 2):
+            with self.subTest(closed=closed):
+                result = subprocess.run(
+                    [CONVERT, "--batch", "--report", "r.jsonl", "a.gif", "broken.gif"],
+                    cwd=self.dir, capture_output=True, timeout=300,
+                    preexec_fn=lambda fd=closed: os.close(fd))
+                self.assertEqual(result.returncode, 1)
+                lines = read(self.path("r.jsonl")).splitlines()
+                self.assertEqual([json.loads(line)["source"] for line in lines],
+                                 ["a.gif", "broken.gif"])
+
+    def start(self, *args, stdin=subprocess.DEVNULL):
+        # Unbuffered, so closing a list the run has stopped reading flushes nothing.
+        return subprocess.Popen([CONVERT, "--batch", *args], cwd=self.dir, stdin=stdin,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, bufsize=0,
+                                start_new_session=True)
+
+    def wait_until_signals_are_held(self, process):
+        """The run holds its stop signals once its pool has started."""
+        deadline = time.monotonic() + 60
+        while True:
+            with open(f"/proc/{process.pid}/status") as f:
+                blocked = next(int(line.split()[1], 16) for line in f
+                               if line.startswith("SigBlk:"))
+            if blocked & (1 << (signal.SIGINT - 1)):
+                return
+            self.assertLess(time.monotonic(), deadline, "the pool never started")
+            time.sleep(0.01)
+
+    def test_endless_lists_end_or_stop_on_a_signal(self):
+        # Bytes without a newline are no list: the run ends at once.
+        result = self.run_here("--batch", "--files-from", "/dev/zero")
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr,
+                         b"picvane-convert: /dev/zero: cannot read: File name too long\n")
+
+        # Endless empty names, endless names that need no worker, and one
+        # name given for ever: each stops on a signal.
+        self.gif("s.gif")
+        for label, args, stdin in (
+                ("empty names", ["-0", "--files-from", "/dev/zero"], None),
+                ("not convertible", ["--files-from", "-"], b"notes.txt\n"),
+                ("one name", ["--files-from", "-"], b"s.gif\n")):
+            for stop in (signal.SIGINT, signal.SIGTERM):
+                with self.subTest(label, signal=stop):
+                    process = self.start(*args, stdin=subprocess.PIPE if stdin else None)
+                    feeder = None
+                    if stdin:
+                        def feed(pipe=process.stdin, line=stdin):
+                            try:
+                                while True:
+                                    pipe.write(line * 1000)
+                            except (BrokenPipeError, ValueError, OSError):
+                                pass
+                        feeder = threading.Thread(target=feed, daemon=True)
+                        feeder.start()
+                    try:
+                        if label == "one name":
+                            # Its JPEG is printed while the list goes on.
+                            ready, _, _ = select.select([process.stdout], [], [], 60)
+                            self.assertTrue(ready, "s.jpg never printed")
+                            self.assertEqual(process.stdout.readline(), b"s.jpg\n")
+                        self.wait_until_signals_are_held(process)
+                        os.killpg(process.pid, stop)
+                        self.assertEqual(process.wait(timeout=30), -stop)
+                    finally:
+                        if process.poll() is None:
+                            os.killpg(process.pid, signal.SIGKILL)
+                        process.wait()
+                        if feeder:
+                            process.stdin.close()
+                            feeder.join()
+
+    def test_memory_does_not_grow_with_the_list(self):
+        # A million different names, none of which needs a worker.
+        def names(count):
+            return b"".join(b"dir/a name of some length %07d.txt\n" % k for k in range(count))
+
+        peaks = []
+        for count in (10_000, 1_000_000):
+            process = subprocess.Popen([CONVERT, "--batch", "--files-from", "-"], cwd=self.dir,
+                                       stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            process.stdin.write(names(count))
+            process.stdin.close()
+            _, status, usage = os.wait4(process.pid, 0)
+            process.returncode = os.waitstatus_to_exitcode(status)
+            self.assertEqual(process.returncode, 1)
+            peaks.append(usage.ru_maxrss)
+        # Kilobytes: the long list may cost a little more, never by its length.
+        self.assertLess(peaks[1], peaks[0] + 8 * 1024, peaks)
 
     def test_skip_up_to_date_resumes_an_interrupted_run(self):
         names = [f"p{k:02d}.gif" for k in range(12)]

@@ -396,7 +396,7 @@ TEST(TargaReaderTest, BadFilesEndWithTheirMessage) {
 }
 
 // Pixel bytes past the end of a plain file read as 255, with one warning;
-// a plain file without a whole row is refused; a run-length file ends at its
+// a plain file without half its pixels is refused; a run-length file ends at its
 // next packet header.
 TEST(TargaReaderTest, EveryTruncationFailsCleanlyOrFillsWith255) {
   test::RecordingHost recorder;
@@ -425,7 +425,7 @@ TEST(TargaReaderTest, EveryTruncationFailsCleanlyOrFillsWith255) {
           EXPECT_EQ(read_error(cut), "Unexpected end of file\n");
           continue;
         }
-        if (n < pixels_start || (!rle && n < pixels_start + 5)) {
+        if (n < pixels_start || (!rle && n < pixels_start + 10)) {
           EXPECT_EQ(read_error(cut), "Premature EOF in Targa file\n");
           continue;
         }
@@ -482,7 +482,8 @@ TEST(TargaReaderTest, FileTooShortForItsSizeIsRefusedAtOnce) {
   } cases[] = {
       {"6000 x 6000 header alone", header(2, 24, 6000, 6000, 0)},
       {"mapped 32767 x 32767 in 850 bytes", header(1, 8, 32767, 32767, 64)},
-      {"one row less a byte", header(3, 8, 300, 2, 299)},
+      {"half the pixels less a byte", header(3, 8, 300, 2, 299)},
+      {"32767 rows in 98 KB", header(3, 8, 3000, 32767, 98000)},
       {"run-length 32767 x 32767 in a few bytes", header(10, 24, 32767, 32767, 8)},
       {"run-length mapped 32767 x 32767", header(9, 8, 32767, 32767, 40)},
   };

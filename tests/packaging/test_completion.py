@@ -90,6 +90,14 @@ class CompletionTest(unittest.TestCase):
         self.addCleanup(os.remove, os.path.join(self.tmp.name, "sub", "x.gif"))
         self.assertEqual(self.complete(["picvanev", "sub/"]), ["sub/x.gif"])
 
+    def test_a_name_with_a_newline_is_never_offered_in_pieces(self):
+        path = os.path.join(self.tmp.name, "nl\nname.gif")
+        open(path, "wb").close()
+        self.addCleanup(os.remove, path)
+        self.assertEqual(set(self.complete(["picvanev", ""])),
+                         {"a.jpg", "B.JPEG", "c.gif"} | DIRECTORIES)
+        self.assertEqual(self.complete(["picvanev", "n"]), [])
+
 
 if __name__ == "__main__":
     unittest.main()

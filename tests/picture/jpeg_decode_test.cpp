@@ -336,6 +336,118 @@ TEST_F(JpegDecodeTest, BytesThatCannotCodeTheDeclaredSizeEndTheRunSmall) {
   }
 }
 
+// Start of frame: marker, length, precision, then height and width.
+void declare_size(std::vector<uint8_t>& bytes, int width, int height) {
+  size_t sof = 0;
+  while (!(bytes[sof] == 0xFF && (bytes[sof + 1] == 0xC0 || bytes[sof + 1] == 0xC2 ||
+                                  bytes[sof + 1] == 0xC9 || bytes[sof + 1] == 0xCA)))
+    ++sof;
+  bytes[sof + 5] = static_cast<uint8_t>(height >> 8);
+  bytes[sof + 6] = static_cast<uint8_t>(height & 0xFF);
+  bytes[sof + 7] = static_cast<uint8_t>(width >> 8);
+  bytes[sof + 8] = static_cast<uint8_t>(width & 0xFF);
+}
+
+// Above half a million blocks a picture needs two bytes of its file per
+// block, whatever its coding: a file under a megabyte never takes the
+// memory of the largest picture, and a file that holds that much opens.
+TEST_F(JpegDecodeTest, LargePictureNeedsTwoBytesOfDataPerBlock) {
+  const struct {
+    const char* name;
+    bool progressive;
+    bool arithmetic;
+    int side;
+    size_t padding;  // bytes after the data
+  } cases[] = {
+      {"Huffman, 270 KB", false, false, 32767, 270000},
+      {"arithmetic, the scan of 8 x 8", false, true, 32767, 0},
+      {"progressive arithmetic", true, true, 32767, 0},
+      {"Huffman, a byte short of two a block", false, false, 6144, 6144 * 6144 / 32 - 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = test::encode_jpeg(
+        8, 8, test::JpegKind::Grey, test::pattern(8, 8, 1), c.progressive, c.arithmetic);
+    declare_size(bytes, c.side, c.side);
+    bytes.resize(bytes.size() + c.padding);
+    const auto path = dir.path() / "claims.jpg";
+    test::write_file(path, bytes);
+    const std::string expected = "Too little data for a picture of " + std::to_string(c.side) +
+                                 " x " + std::to_string(c.side) + " pixels\n";
+    const std::string outcome = test::run_bounded(
+        [&] {
+          try {
+            make_DIB(path.c_str(), 1, 1);
+          } catch (const FatalError& e) {
+            return e.what() == expected && recorder.boxes.empty();
+          }
+          return false;
+        },
+        {30, 256});
+    EXPECT_EQ(outcome, "");
+  }
+
+  // As much data as the floor asks, and a smaller picture with almost
+  // none: both decode, their missing rows grey.
+  for (const auto& [side, padding] :
+       {std::pair{6144, size_t{6144 * 6144 / 32}}, std::pair{4096, size_t{0}}}) {
+    SCOPED_TRACE(side);
+    std::vector<uint8_t> bytes =
+        test::encode_jpeg(8, 8, test::JpegKind::Grey, test::pattern(8, 8, 1), false, true);
+    declare_size(bytes, side, side);
+    bytes.resize(bytes.size() + padding);
+    const auto path = dir.path() / "holds.jpg";
+    test::write_file(path, bytes);
+    recorder.boxes.clear();
+    make_DIB(path.c_str(), 1, 1);
+    EXPECT_EQ(current_picture().count_rows, side);
+  }
+}
+
+// A progressive file with its last scan repeated up to `scans` scans in all.
+std::vector<uint8_t> with_scans(int scans) {
+  std::vector<uint8_t> bytes =
+      test::encode_jpeg(64, 64, test::JpegKind::Grey, test::pattern(64, 64, 1), true);
+  int own = 0;
+  size_t last = 0;
+  for (size_t at = 0; at + 1 < bytes.size(); ++at) {
+    if (bytes[at] == 0xFF && bytes[at + 1] == 0xDA) {
+      ++own;
+      last = at;
+    }
+  }
+  const size_t end = bytes.size() - 2;  // the end-of-image marker
+  const std::vector<uint8_t> scan(bytes.begin() + static_cast<long>(last),
+                                  bytes.begin() + static_cast<long>(end));
+  std::vector<uint8_t> out(bytes.begin(), bytes.begin() + static_cast<long>(end));
+  for (int k = own; k < scans; ++k)
+    out.insert(out.end(), scan.begin(), scan.end());
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+// Thousands of scans only take time: a file with more than any real one
+// has is refused as they are read.
+TEST_F(JpegDecodeTest, MoreThanAThousandScansAreRefused) {
+  const auto path = dir.path() / "scans.jpg";
+  test::write_file(path, with_scans(1000));
+  make_DIB(path.c_str(), 1, 1);
+  EXPECT_EQ(current_picture().count_rows, 64);
+
+  test::write_file(path, with_scans(10000));
+  const std::string outcome = test::run_bounded(
+      [&] {
+        try {
+          make_DIB(path.c_str(), 1, 1);
+        } catch (const FatalError& e) {
+          return std::string(e.what()) == "More than 1000 scans in this JPEG file\n";
+        }
+        return false;
+      },
+      {30, 256});
+  EXPECT_EQ(outcome, "");
+}
+
 TEST_F(JpegDecodeTest, DataCutShortWarnsOnceAndCompletesThePicture) {
   std::vector<uint8_t> bytes =
       test::encode_jpeg(64, 64, test::JpegKind::Rgb, test::pattern(64, 64, 3));

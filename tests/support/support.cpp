@@ -38,7 +38,8 @@ std::vector<std::string> ScratchDir::names() const {
 }
 
 std::vector<uint8_t> encode_jpeg(int width, int height, JpegKind kind,
-                                 const std::vector<uint8_t>& samples, bool progressive) {
+                                 const std::vector<uint8_t>& samples, bool progressive,
+                                 bool arithmetic) {
   jpeg_compress_struct c{};
   jpeg_error_mgr errors{};
   c.err = jpeg_std_error(&errors);
@@ -55,6 +56,7 @@ std::vector<uint8_t> encode_jpeg(int width, int height, JpegKind kind,
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 90, TRUE);
   if (progressive) jpeg_simple_progression(&c);
+  c.arith_code = arithmetic ? TRUE : FALSE;
   jpeg_start_compress(&c, TRUE);
   const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(c.input_components);
   while (c.next_scanline < c.image_height) {

@@ -59,7 +59,8 @@ enum class JpegKind { Rgb, Grey, Cmyk };
 
 // Encodes `samples` (width x height x components, interleaved) at quality 90.
 std::vector<uint8_t> encode_jpeg(int width, int height, JpegKind kind,
-                                 const std::vector<uint8_t>& samples, bool progressive = false);
+                                 const std::vector<uint8_t>& samples, bool progressive = false,
+                                 bool arithmetic = false);
 
 // A smooth, deterministic test pattern with `components` samples per pixel.
 std::vector<uint8_t> pattern(int width, int height, int components);

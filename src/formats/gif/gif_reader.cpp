@@ -471,6 +471,7 @@ void input_init(compress_info_ptr cinfo) {
   read_screen_descriptor(cinfo, state);
   find_first_image(cinfo);
   const ImageSize size = read_image_descriptor(cinfo, state);
+  if (size.width == 0 || size.height == 0) raise_error(e, kEmptyImage, {size.width, size.height});
   read_code_size(cinfo, state);
   check_data_can_hold(cinfo, size.width, size.height);
   prepare_decoder(e, state);

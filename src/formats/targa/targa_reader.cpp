@@ -23,6 +23,8 @@ constexpr int kMapEntryBits = 24;
 constexpr int kMaxPixelSize = 4;
 constexpr int32_t kChunkPixels = 1024;
 constexpr int32_t kMaxPacketPixels = 128;
+// A plain file cut to less than this part of its pixel data is refused.
+constexpr int64_t kLeastPartPresent = 2;
 // Run-length packets are a few bytes each: they are taken from a block of
 // our own rather than through the stream byte by byte.
 constexpr size_t kInputBlock = 64 * 1024;
@@ -282,14 +284,15 @@ void preload_image(compress_info_ptr cinfo, JSAMPARRAY pixel_row) {
 }
 
 // The file's size bounds what it can hold. A plain file must hold at least
-// one row; a run-length file at least the packet headers that cover the
-// image, each packet at most 128 pixels, so a header of a few bytes cannot
-// make the preload take gigabytes before the file runs out.
+// half its pixels (a shorter cut shows its rows, the rest as missing bytes
+// do); a run-length file at least the packet headers that cover the image,
+// each packet at most 128 pixels, so a header of a few bytes cannot make the
+// preload take gigabytes before the file runs out.
 void check_file_holds_image(compress_info_ptr cinfo, int32_t width, int32_t height, bool rle) {
   const int64_t left = bytes_left(cinfo->input_file);
   if (left < 0) return;
   const int64_t pixel_size = targa_reader_state.pixel_size;
-  int64_t needed = height > 0 ? int64_t{width} * pixel_size : 0;
+  int64_t needed = int64_t{width} * height * pixel_size / kLeastPartPresent;
   if (rle) {
     const int64_t packets = (int64_t{width} * height + kMaxPacketPixels - 1) / kMaxPacketPixels;
     needed = packets == 0 ? 0 : (packets - 1) * (1 + pixel_size) + 1;
@@ -332,6 +335,7 @@ void input_init(compress_info_ptr cinfo) {
       targa_reader_state.pixel_size > kMaxPixelSize || depth % 8 != 0 || interleaved) {
     raise_error(e, kBadTarga);
   }
+  if (h.width == 0 || h.height == 0) raise_error(e, kEmptyImage, {h.width, h.height});
 
   int image_type = h.image_type;
   if (image_type > 8) {

@@ -2,11 +2,13 @@
 // that shows the window's surface at exactly the client size, and the two
 // scroll bars, all placed where the layer's geometry puts them.
 
+#include <xcb/xcb.h>
+
+#include <QAbstractNativeEventFilter>
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -25,6 +27,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -198,19 +201,44 @@ class MenuBar final : public QMenuBar {
   HWND hwnd_;
 };
 
-// The local files a drag carries, as the file system names them.
+// The local files a drag carries, as the file system names them: each
+// URL's path decoded to its bytes exactly, as a name need not be UTF-8; a
+// path holding a NUL names no file and is left out.
 std::vector<std::string> dropped_names(const QMimeData* data) {
   std::vector<std::string> names;
   if (data == nullptr) return names;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) names.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (!url.isLocalFile()) continue;
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!path.isEmpty() && !path.contains('\0')) names.push_back(path.toStdString());
   }
   return names;
 }
 
+class ApplicationWidget;
+
+// Tells a program window when the window manager has put its frame around
+// it: no Qt event says so, and a window placed before that may have its
+// frame off the screen.
+class FrameWatcher final : public QAbstractNativeEventFilter {
+ public:
+  explicit FrameWatcher(ApplicationWidget* widget);
+  ~FrameWatcher() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+  FrameWatcher(const FrameWatcher&) = delete;
+  FrameWatcher& operator=(const FrameWatcher&) = delete;
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr* result) override;
+
+ private:
+  ApplicationWidget* widget_;
+  xcb_atom_t frame_extents_ = XCB_ATOM_NONE;
+};
+
 class ApplicationWidget final : public TopLevelWidget {
  public:
-  explicit ApplicationWidget(HWND hwnd) : TopLevelWidget(hwnd) { setAcceptDrops(true); }
+  explicit ApplicationWidget(HWND hwnd) : TopLevelWidget(hwnd), frame_watcher_(this) {
+    setAcceptDrops(true);
+  }
 
   DisplayMetrics metrics;
 
@@ -250,6 +278,11 @@ class ApplicationWidget final : public TopLevelWidget {
     QWidget::moveEvent(event);
     keep_on_screen();
   }
+
+ private:
+  FrameWatcher frame_watcher_;
+
+ protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     keep_on_screen();
@@ -266,6 +299,33 @@ class ApplicationWidget final : public TopLevelWidget {
                   event->size().height() + 2 * around.frame_y + around.caption);
   }
 };
+
+FrameWatcher::FrameWatcher(ApplicationWidget* widget) : widget_(widget) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || x11->connection() == nullptr) return;
+  xcb_connection_t* connection = x11->connection();
+  static constexpr char kName[] = "_NET_FRAME_EXTENTS";
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+      connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+  if (reply == nullptr) return;
+  frame_extents_ = reply->atom;
+  std::free(reply);
+  QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+bool FrameWatcher::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t") return false;
+  const auto* event = static_cast<const xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+  const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+  if (change->atom != frame_extents_ || !widget_->testAttribute(Qt::WA_WState_Created) ||
+      change->window != static_cast<xcb_window_t>(widget_->winId())) {
+    return false;
+  }
+  // Once Qt has taken in the new frame from the same event.
+  QTimer::singleShot(0, widget_, [widget = widget_] { widget->keep_on_screen(); });
+  return false;
+}
 
 class ApplicationView final : public WidgetView {
  public:

@@ -242,8 +242,11 @@ TEST_F(QtInputTest, ResizingMinimisingAndClosingByTheUserReachTheProgram) {
 
 TEST_F(QtInputTest, FilesDroppedOnAWindowThatAcceptsThemArriveInOrder) {
   QMimeData data;
+  // A name that is not UTF-8 arrives as its bytes; one with a NUL, which
+  // would open another file, not at all.
   data.setUrls({QUrl::fromLocalFile("/pics/one two.jpg"), QUrl("https://example.com/x.gif"),
-                QUrl::fromLocalFile("/pics/\u00e9t\u00e9.gif")});
+                QUrl::fromLocalFile("/pics/\u00e9t\u00e9.gif"), QUrl("file:///pics/caf%E9.gif"),
+                QUrl("file:///pics/rose.jpg%00.gif")});
   const auto drag_is_taken = [&] {
     QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(top, &enter);
@@ -276,10 +279,11 @@ TEST_F(QtInputTest, FilesDroppedOnAWindowThatAcceptsThemArriveInOrder) {
   drop();
   const std::vector<Received> drops = messages_of(WM_DROPFILES);
   ASSERT_EQ(drops.size(), 1u);
-  EXPECT_EQ(names, (std::vector<std::string>{"/pics/one two.jpg", "/pics/\xC3\xA9t\xC3\xA9.gif"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"/pics/one two.jpg", "/pics/\xC3\xA9t\xC3\xA9.gif",
+                                             "/pics/caf\xE9.gif"}));
   // Kept until the program finishes with it; DefWindowProc would have.
   const HDROP handle{static_cast<WORD>(drops[0].wParam)};
-  EXPECT_EQ(DragQueryFile(handle, 0xFFFFFFFF, nullptr, 0), 2u);
+  EXPECT_EQ(DragQueryFile(handle, 0xFFFFFFFF, nullptr, 0), 3u);
   DragFinish(handle);
   EXPECT_EQ(DragQueryFile(handle, 0xFFFFFFFF, nullptr, 0), 0u);
 }
