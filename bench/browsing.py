@@ -31,6 +31,8 @@ import sys
 import tempfile
 import time
 
+from PIL import Image
+
 from viewers import PATCH, Z_PIXMAP, Screen
 
 WIDTH, HEIGHT = 6028, 3391
@@ -44,7 +46,6 @@ TICK = os.sysconf("SC_CLK_TCK")
 def make_photo(path):
     """Gradients under film-grain noise: every small patch of it, even
     scaled down four times, holds many colours."""
-    from PIL import Image
     size = (WIDTH, HEIGHT)
     across = Image.linear_gradient("L").rotate(90).resize(size)
     down = Image.linear_gradient("L").resize(size)
@@ -53,22 +54,20 @@ def make_photo(path):
 
 
 def make_crowd(folder, photo):
-    """19,999 other files: small JPEG and GIF pictures and files of other
-    names, as links to three small files."""
-    from PIL import Image
+    """The photo and 19,999 other files: small JPEG and GIF pictures and
+    files of other names, as links to three small files beside the folder."""
     small = Image.effect_noise((64, 48), 50).convert("RGB")
-    sources = [os.path.join(folder, ".small.jpg"), os.path.join(folder, ".small.gif"),
-               os.path.join(folder, ".small.txt")]
-    small.save(sources[0])
-    small.save(sources[1])
-    with open(sources[2], "w") as text:
+    sources = {kind: os.path.join(folder, "..", f"small.{kind}") for kind in ("jpg", "gif", "txt")}
+    small.save(sources["jpg"])
+    small.save(sources["gif"])
+    with open(sources["txt"], "w") as text:
         text.write("notes\n")
-    extensions = ["jpg", "gif", "txt", "JPG", "jpeg", "png", "doc"]
+    kinds = {"jpg": "jpg", "JPG": "jpg", "jpeg": "jpg", "gif": "gif", "txt": "txt", "png": "txt",
+             "doc": "txt"}
+    extensions = list(kinds)
     for i in range(OTHER_FILES):
         extension = extensions[i % len(extensions)]
-        source = sources[0 if extension.lower() in ("jpg", "jpeg") else 1 if extension == "gif"
-                         else 2]
-        os.link(source, os.path.join(folder, f"img{i:05d}.{extension}"))
+        os.link(sources[kinds[extension]], os.path.join(folder, f"img{i:05d}.{extension}"))
     os.link(photo, os.path.join(folder, "photo.jpg"))
 
 
