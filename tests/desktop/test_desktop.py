@@ -13,46 +13,16 @@ import re
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from window_checks import settled_screenshot, wait_for_screen  # noqa: E402
+from window_checks import (geometry, output, settled_screenshot, wait_for,  # noqa: E402
+                           wait_for_screen, window_named)
 
 PROGRAMS = {"picvane": os.environ["PICVANE"], "picvanev": os.environ["PICVANEV"]}
 SCREEN = (1600, 1000)
-
-
-def output(*command):
-    return subprocess.run(command, capture_output=True, text=True).stdout
-
-
-def wait_for(what, probe, seconds=20):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        found = probe()
-        if found:
-            return found
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def window_named(title, pid=None):
-    """A window with that title; with pid, one of that process (an earlier
-    program may still show the same title)."""
-    owner = ["--all", "--pid", str(pid)] if pid else []
-    ids = output("xdotool", "search", *owner, "--name", "^%s$" % re.escape(title)).split()
-    return ids[0] if ids else None
-
-
-def geometry(window):
-    """The window's own area (menu bar and client) as x, y, width, height."""
-    info = output("xwininfo", "-id", window)
-    values = [int(re.search(pattern + r":\s+(-?\d+)", info).group(1))
-              for pattern in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-    return tuple(values)
 
 
 def frame_extents(window):

@@ -9,57 +9,20 @@ and ImageMagick's import.
 """
 import io
 import os
-import re
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 from PIL import Image, ImageChops, ImageDraw, ImageStat
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-from window_checks import screenshot  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from window_checks import (geometry, output, screenshot, settled_screenshot,  # noqa: E402
+                           wait_for, wait_for_screen, window_named)
 
 PROGRAMS = {"picvane": os.environ["PICVANE"], "picvanev": os.environ["PICVANEV"]}
 SCREEN = (1600, 1000)
 PHOTO = (6028, 3391)
-
-
-def output(*command):
-    return subprocess.run(command, capture_output=True, text=True).stdout
-
-
-def wait_for(what, probe, seconds=30):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        found = probe()
-        if found:
-            return found
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def window_named(title):
-    ids = output("xdotool", "search", "--name", "^%s$" % re.escape(title)).split()
-    return ids[0] if ids else None
-
-
-def geometry(window):
-    info = output("xwininfo", "-id", window)
-    return tuple(int(re.search(pattern + r":\s+(-?\d+)", info).group(1))
-                 for pattern in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
-                                 "Height"))
-
-
-def settled_screenshot():
-    """A screenshot once two in a row are the same: the painting is done."""
-    previous = screenshot()
-    while True:
-        current = screenshot()
-        if ImageChops.difference(previous, current).getbbox() is None:
-            return current
-        previous = current
 
 
 def make_photo(path, size):
@@ -109,6 +72,15 @@ class ViewingTest(unittest.TestCase):
         subprocess.run(["xdotool", "windowactivate", "--sync", window])
         return window
 
+    def painted(self, window):
+        """The settled screen once the window shows a photo: its client area
+        holds many colours (a window still decoding shows one)."""
+        def probe(shot):
+            x, top, width, height = self.picture_area(window, shot)
+            sample = shot.crop((x, top, x + width, top + height)).resize((64, 64))
+            return True if len(sample.getcolors(4096) or []) > 100 else None
+        return wait_for_screen("the photo painted", probe)[1]
+
     def picture_area(self, window, shot):
         """The client area: the window's area below its menu bar. The
         photo's top left corner is a dark disc, so the first row there that
@@ -127,7 +99,7 @@ class ViewingTest(unittest.TestCase):
         for program in PROGRAMS:
             with self.subTest(program=program):
                 window = self.start(program, "--fit", "photo.jpg")
-                shot = settled_screenshot()
+                shot = self.painted(window)
                 x, top, width, height = self.picture_area(window, shot)
                 self.assertLessEqual(x + width, SCREEN[0])
                 self.assertLessEqual(top + height, SCREEN[1])
@@ -149,7 +121,7 @@ class ViewingTest(unittest.TestCase):
 
     def test_one_to_one_zoom_steps_wheel_and_drag(self):
         window = self.start("picvane", "--fit", "photo.jpg")
-        fitted = settled_screenshot()
+        fitted = self.painted(window)
         x, top, width, height = self.picture_area(window, fitted)
 
         subprocess.run(["xdotool", "key", "plus"])
@@ -161,7 +133,7 @@ class ViewingTest(unittest.TestCase):
         # One-to-one: the decoded photo's own pixels from its top left.
         subprocess.run(["xdotool", "key", "1"])
         wait_for("one-to-one", lambda: ImageChops.difference(fitted, screenshot()).getbbox())
-        shot = settled_screenshot()
+        shot = self.painted(window)
         x, top, width, height = self.picture_area(window, shot)
         block = shot.crop((x, top, x + 400, top + 300))
         self.assertIsNone(ImageChops.difference(block, self.decoded.crop((0, 0, 400, 300)))
@@ -169,7 +141,7 @@ class ViewingTest(unittest.TestCase):
 
         # Ctrl+wheel from the fitted view: the photo point under the pointer stays there.
         subprocess.run(["xdotool", "key", "0"])
-        fitted = settled_screenshot()
+        fitted = self.painted(window)
         x, top, width, height = self.picture_area(window, fitted)
         scale = width / PHOTO[0]
         pointer = (x + width * 3 // 5, top + height * 2 // 5)
@@ -198,11 +170,11 @@ class ViewingTest(unittest.TestCase):
 
     def test_full_screen_covers_the_screen_and_escape_gives_the_window_back(self):
         window = self.start("picvanev", "--fit", "photo.jpg")
-        settled_screenshot()
+        self.painted(window)
         windowed = geometry(window)
         subprocess.run(["xdotool", "key", "F11"])
         wait_for("full screen", lambda: geometry(window) == (0, 0) + SCREEN)
-        shot = settled_screenshot()
+        shot = self.painted(window)
         # The photo on black, in the middle.
         self.assertEqual(shot.getpixel((SCREEN[0] // 2, 2)), (0, 0, 0))
         self.assertEqual(shot.getpixel((SCREEN[0] // 2, SCREEN[1] - 3)), (0, 0, 0))
@@ -212,7 +184,7 @@ class ViewingTest(unittest.TestCase):
 
     def test_space_shows_the_next_photo(self):
         window = self.start("picvane", "--fit", "photo.jpg")
-        settled_screenshot()
+        self.painted(window)
         subprocess.run(["xdotool", "key", "space"])
         self.assertTrue(wait_for("the next photo",
                                  lambda: window_named("Picvane - second.jpg 2000x1500")))

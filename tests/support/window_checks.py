@@ -1,12 +1,44 @@
 """What the window tests of both desktop programs look at from outside:
-the screen, a picture on it, and how a running program treats SIGXFSZ."""
+the screen, a picture on it, windows by title and their places, and how a
+running program treats SIGXFSZ."""
 
 import io
+import re
 import signal
 import subprocess
 import time
 
 from PIL import Image
+
+
+def output(*command):
+    return subprocess.run(command, capture_output=True, text=True).stdout
+
+
+def wait_for(what, probe, seconds=20):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        found = probe()
+        if found:
+            return found
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def window_named(title, pid=None):
+    """A window with that title; with pid, one of that process (an earlier
+    program may still show the same title)."""
+    owner = ["--all", "--pid", str(pid)] if pid else []
+    ids = output("xdotool", "search", *owner, "--name", "^%s$" % re.escape(title)).split()
+    return ids[0] if ids else None
+
+
+def geometry(window):
+    """The window's own area (menu bar and client) as x, y, width, height."""
+    info = output("xwininfo", "-id", window)
+    values = [int(re.search(pattern + r":\s+(-?\d+)", info).group(1))
+              for pattern in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+    return tuple(values)
 
 
 def screenshot():
