@@ -11,44 +11,37 @@ namespace {
 constexpr int kNearestBits = 5;
 constexpr int kNearestLevels = 1 << kNearestBits;
 
-// The source pixels one shown column or row covers, with their weights;
-// `first` indexes `taps`.
+// The source pixels one shown column or row covers: `count` of them from
+// `source`, all whole but the first and the last, which may be partly
+// covered; `total` is the covered length.
 struct Span {
-  int32_t first = 0;
+  int32_t source = 0;
   int32_t count = 0;
+  float first_weight = 0;
+  float last_weight = 0;
   float total = 0;
 };
 
-struct Tap {
-  int32_t source = 0;
-  float weight = 0;
-};
-
-struct Spans {
-  std::vector<Span> spans;
-  std::vector<Tap> taps;
-};
-
 // Shown pixels [from, from + count) at `scale` < 1 over `extent` source
-// pixels: each covers [p / scale, (p + 1) / scale), partly at its ends.
-Spans area_spans(int64_t from, int32_t count, double scale, int32_t extent) {
-  Spans result;
-  result.spans.reserve(static_cast<size_t>(count));
+// pixels: each covers [p / scale, (p + 1) / scale).
+std::vector<Span> area_spans(int64_t from, int32_t count, double scale, int32_t extent) {
+  std::vector<Span> spans;
+  spans.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     const double begin = static_cast<double>(from + i) / scale;
     const double end = std::min(static_cast<double>(from + i + 1) / scale, double(extent));
     Span span;
-    span.first = static_cast<int32_t>(result.taps.size());
-    for (auto source = static_cast<int32_t>(begin); source < end && source < extent; ++source) {
-      const double weight = std::min(end, source + 1.0) - std::max(begin, double(source));
-      if (weight <= 0) continue;
-      result.taps.push_back(Tap{source, static_cast<float>(weight)});
-      span.total += static_cast<float>(weight);
-      ++span.count;
-    }
-    result.spans.push_back(span);
+    span.source = std::min(static_cast<int32_t>(begin), extent - 1);
+    const auto last = std::clamp(static_cast<int32_t>(std::ceil(end)) - 1, span.source, extent - 1);
+    span.count = last - span.source + 1;
+    span.first_weight =
+        static_cast<float>(std::min(end, span.source + 1.0) - std::max(begin, double(span.source)));
+    span.last_weight =
+        span.count > 1 ? static_cast<float>(std::min(end, last + 1.0) - double(last)) : 0.0f;
+    span.total = static_cast<float>(std::max(end - begin, 1e-9));
+    spans.push_back(span);
   }
-  return result;
+  return spans;
 }
 
 // The source pixel that shown pixel p repeats at `scale` >= 1.
@@ -183,36 +176,50 @@ void ScaledImage::render_rows(const Picture& picture, const ScaledPlacement& pla
     return;
   }
 
-  const Spans across = area_spans(placement.source_x, columns, scale, source_width);
-  const Spans down = area_spans(placement.source_y, rows, scale, source_height);
+  const std::vector<Span> across = area_spans(placement.source_x, columns, scale, source_width);
+  const std::vector<Span> down = area_spans(placement.source_y, rows, scale, source_height);
+  // An 8-bit row is first spelt out in its table's colours, so one loop
+  // serves both.
+  std::vector<uint8_t> spelt(eight_bit ? 3 * static_cast<size_t>(source_width) : 0);
   // Blue, green, red sums per shown column: of one source row, then of the
   // rows a shown row covers.
   std::vector<float> row_sums(3 * static_cast<size_t>(columns));
   std::vector<float> sums(3 * static_cast<size_t>(columns));
   for (int32_t y = 0; y < rows; ++y) {
     std::fill(sums.begin(), sums.end(), 0.0f);
-    const Span& row_span = down.spans[static_cast<size_t>(y)];
+    const Span& row_span = down[static_cast<size_t>(y)];
     for (int32_t t = 0; t < row_span.count; ++t) {
-      const Tap& row_tap = down.taps[static_cast<size_t>(row_span.first + t)];
-      const uint8_t* source = picture.row(row_tap.source);
+      const float row_weight = t == 0                    ? row_span.first_weight
+                               : t == row_span.count - 1 ? row_span.last_weight
+                                                         : 1.0f;
+      const uint8_t* source = picture.row(row_span.source + t);
+      if (eight_bit) {
+        for (int32_t x = 0; x < source_width; ++x) {
+          const RGBQUAD& entry = table[source[x]];
+          spelt[3 * static_cast<size_t>(x)] = entry.rgbBlue;
+          spelt[3 * static_cast<size_t>(x) + 1] = entry.rgbGreen;
+          spelt[3 * static_cast<size_t>(x) + 2] = entry.rgbRed;
+        }
+        source = spelt.data();
+      }
       for (int32_t x = 0; x < columns; ++x) {
-        const Span& span = across.spans[static_cast<size_t>(x)];
-        float blue = 0;
-        float green = 0;
-        float red = 0;
-        for (int32_t k = 0; k < span.count; ++k) {
-          const Tap& tap = across.taps[static_cast<size_t>(span.first + k)];
-          if (eight_bit) {
-            const RGBQUAD& entry = table[source[tap.source]];
-            blue += tap.weight * entry.rgbBlue;
-            green += tap.weight * entry.rgbGreen;
-            red += tap.weight * entry.rgbRed;
-          } else {
-            const uint8_t* pixel = source + 3 * int64_t{tap.source};
-            blue += tap.weight * pixel[0];
-            green += tap.weight * pixel[1];
-            red += tap.weight * pixel[2];
+        const Span& span = across[static_cast<size_t>(x)];
+        const uint8_t* pixel = source + 3 * int64_t{span.source};
+        float blue = span.first_weight * pixel[0];
+        float green = span.first_weight * pixel[1];
+        float red = span.first_weight * pixel[2];
+        if (span.count > 1) {
+          // The whole pixels between the ends, in integers.
+          uint32_t whole[3] = {0, 0, 0};
+          const uint8_t* end = pixel + 3 * int64_t{span.count - 1};
+          for (const uint8_t* p = pixel + 3; p < end; p += 3) {
+            whole[0] += p[0];
+            whole[1] += p[1];
+            whole[2] += p[2];
           }
+          blue += static_cast<float>(whole[0]) + span.last_weight * end[0];
+          green += static_cast<float>(whole[1]) + span.last_weight * end[1];
+          red += static_cast<float>(whole[2]) + span.last_weight * end[2];
         }
         float* sum = &row_sums[3 * static_cast<size_t>(x)];
         sum[0] = blue;
@@ -220,11 +227,11 @@ void ScaledImage::render_rows(const Picture& picture, const ScaledPlacement& pla
         sum[2] = red;
       }
       for (size_t k = 0; k < sums.size(); ++k)
-        sums[k] += row_tap.weight * row_sums[k];
+        sums[k] += row_weight * row_sums[k];
     }
     uint8_t* target = target_row(y);
     for (int32_t x = 0; x < columns; ++x) {
-      const float area = across.spans[static_cast<size_t>(x)].total * row_span.total;
+      const float area = across[static_cast<size_t>(x)].total * row_span.total;
       const float* sum = &sums[3 * static_cast<size_t>(x)];
       const auto channel = [area](float value) {
         return static_cast<uint8_t>(std::clamp(std::lround(value / area), 0L, 255L));
