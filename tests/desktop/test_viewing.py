@@ -2,7 +2,8 @@
 screen, as a user sees it: --fit shows it whole and area-averaged, 1 shows
 the one-to-one display, + then - come back to the fitted view, Ctrl+wheel
 zooms about the pointer, a drag moves the zoomed picture, F11 covers the
-screen and Escape gives the window back, Space goes to the next photo.
+screen and Escape gives the window back, Space goes to the next photo;
+fit and full screen at QT_SCALE_FACTOR=2 too.
 
 Needs PICVANE and PICVANEV (the binaries), openbox, xdotool, xwininfo, djpeg
 and ImageMagick's import.
@@ -63,9 +64,13 @@ class ViewingTest(unittest.TestCase):
         cls.openbox.wait(timeout=10)
         cls.work.cleanup()
 
-    def start(self, program, *arguments):
+    def start(self, program, *arguments, scale=None):
+        environment = dict(os.environ)
+        if scale:
+            environment["QT_SCALE_FACTOR"] = scale
         process = subprocess.Popen([PROGRAMS[program], *arguments], cwd=self.work.name,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                   env=environment, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: (process.terminate(), process.wait(timeout=10)))
         title = "Picvane - photo.jpg %dx%d" % PHOTO
         window = wait_for(title, lambda: process.poll() is None and window_named(title))
@@ -179,6 +184,24 @@ class ViewingTest(unittest.TestCase):
         self.assertEqual(shot.getpixel((SCREEN[0] // 2, 2)), (0, 0, 0))
         self.assertEqual(shot.getpixel((SCREEN[0] // 2, SCREEN[1] - 3)), (0, 0, 0))
         self.assertNotEqual(shot.getpixel((SCREEN[0] // 2, SCREEN[1] // 2)), (0, 0, 0))
+        subprocess.run(["xdotool", "key", "Escape"])
+        wait_for("the window back", lambda: geometry(window) == windowed)
+
+    def test_fit_and_full_screen_at_scale_factor_2(self):
+        window = self.start("picvane", "--fit", "photo.jpg", scale="2")
+        shot = self.painted(window)
+        x, top, width, height = self.picture_area(window, shot)
+        self.assertLessEqual(x + width, SCREEN[0])
+        self.assertLessEqual(top + height, SCREEN[1])
+        self.assertAlmostEqual(height / width, PHOTO[1] / PHOTO[0], delta=0.01)
+        shown = shot.crop((x, top, x + width, top + height))
+        expected = self.decoded.resize((width, height), Image.BOX)
+        # Qt doubles each shown pixel: a coarser picture, but the same one.
+        difference = ImageStat.Stat(ImageChops.difference(shown, expected)).mean
+        self.assertLess(max(difference), 8.0, difference)
+        windowed = geometry(window)
+        subprocess.run(["xdotool", "key", "F11"])
+        wait_for("full screen", lambda: geometry(window) == (0, 0) + SCREEN)
         subprocess.run(["xdotool", "key", "Escape"])
         wait_for("the window back", lambda: geometry(window) == windowed)
 
