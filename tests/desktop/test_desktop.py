@@ -18,7 +18,8 @@ import unittest
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from window_checks import (geometry, output, settled_screenshot, wait_for,  # noqa: E402
+from window_checks import (geometry, output, settled_screenshot,  # noqa: E402
+                           start_window_manager, stop_window_manager, wait_for,
                            wait_for_screen, window_named)
 
 PROGRAMS = {"picvane": os.environ["PICVANE"], "picvanev": os.environ["PICVANEV"]}
@@ -82,10 +83,7 @@ class DesktopTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.TemporaryDirectory()
-        cls.openbox = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-        wait_for("openbox", lambda: "window id" in output("xprop", "-root",
-                                                           "_NET_SUPPORTING_WM_CHECK"))
+        cls.openbox = start_window_manager()
         folder = cls.work.name
         make_jpeg(os.path.join(folder, "big.jpg"), 2400, 1600)
         make_jpeg(os.path.join(folder, "mid.jpg"), 800, 450)
@@ -97,13 +95,7 @@ class DesktopTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        # openbox now and then sits on SIGTERM; the tests are done by then.
-        cls.openbox.terminate()
-        try:
-            cls.openbox.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            cls.openbox.kill()
-            cls.openbox.wait()
+        stop_window_manager(cls.openbox)
         cls.work.cleanup()
 
     def start(self, program, name, title, scale=None):

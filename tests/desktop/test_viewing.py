@@ -18,8 +18,9 @@ import unittest
 from PIL import Image, ImageChops, ImageDraw, ImageStat
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from window_checks import (geometry, output, screenshot, settled_screenshot,  # noqa: E402
-                           wait_for, wait_for_screen, window_named)
+from window_checks import (geometry, screenshot, settled_screenshot,  # noqa: E402
+                           start_window_manager, stop_window_manager, wait_for,
+                           wait_for_screen, window_named)
 
 PROGRAMS = {"picvane": os.environ["PICVANE"], "picvanev": os.environ["PICVANEV"]}
 SCREEN = (1600, 1000)
@@ -47,10 +48,7 @@ class ViewingTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.TemporaryDirectory()
-        cls.openbox = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-        wait_for("openbox", lambda: "window id" in output("xprop", "-root",
-                                                           "_NET_SUPPORTING_WM_CHECK"))
+        cls.openbox = start_window_manager()
         cls.photo_path = os.path.join(cls.work.name, "photo.jpg")
         make_photo(cls.photo_path, PHOTO)
         make_photo(os.path.join(cls.work.name, "second.jpg"), (2000, 1500))
@@ -60,8 +58,7 @@ class ViewingTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.openbox.terminate()
-        cls.openbox.wait(timeout=10)
+        stop_window_manager(cls.openbox)
         cls.work.cleanup()
 
     def start(self, program, *arguments, scale=None):
@@ -100,20 +97,26 @@ class ViewingTest(unittest.TestCase):
             top += 1
         return x, top, width, y + height - top
 
+    def assert_whole_and_averaged(self, window, aspect_delta, largest_mean):
+        """The whole photo on the screen, its aspect kept, close to an area
+        average of the decoded photo; the shown and expected pictures."""
+        shot = self.painted(window)
+        x, top, width, height = self.picture_area(window, shot)
+        self.assertLessEqual(x + width, SCREEN[0])
+        self.assertLessEqual(top + height, SCREEN[1])
+        self.assertAlmostEqual(height / width, PHOTO[1] / PHOTO[0], delta=aspect_delta)
+        shown = shot.crop((x, top, x + width, top + height))
+        expected = self.decoded.resize((width, height), Image.BOX)
+        difference = ImageStat.Stat(ImageChops.difference(shown, expected)).mean
+        self.assertLess(max(difference), largest_mean, difference)
+        return shown, expected
+
     def test_fit_shows_the_photo_whole_and_area_averaged(self):
         for program in PROGRAMS:
             with self.subTest(program=program):
                 window = self.start(program, "--fit", "photo.jpg")
-                shot = self.painted(window)
-                x, top, width, height = self.picture_area(window, shot)
-                self.assertLessEqual(x + width, SCREEN[0])
-                self.assertLessEqual(top + height, SCREEN[1])
-                # The whole photo, its aspect kept.
-                self.assertAlmostEqual(height / width, PHOTO[1] / PHOTO[0], delta=0.002)
-                shown = shot.crop((x, top, x + width, top + height))
-                expected = self.decoded.resize((width, height), Image.BOX)
-                difference = ImageStat.Stat(ImageChops.difference(shown, expected)).mean
-                self.assertLess(max(difference), 3.0, difference)
+                shown, expected = self.assert_whole_and_averaged(window, 0.002, 3.0)
+                width, height = shown.size
                 # The stripes average out; picking one source pixel for each
                 # shown one would turn them into bars.
                 band = (0, height - 60, width, height - 10)
@@ -189,16 +192,8 @@ class ViewingTest(unittest.TestCase):
 
     def test_fit_and_full_screen_at_scale_factor_2(self):
         window = self.start("picvane", "--fit", "photo.jpg", scale="2")
-        shot = self.painted(window)
-        x, top, width, height = self.picture_area(window, shot)
-        self.assertLessEqual(x + width, SCREEN[0])
-        self.assertLessEqual(top + height, SCREEN[1])
-        self.assertAlmostEqual(height / width, PHOTO[1] / PHOTO[0], delta=0.01)
-        shown = shot.crop((x, top, x + width, top + height))
-        expected = self.decoded.resize((width, height), Image.BOX)
         # Qt doubles each shown pixel: a coarser picture, but the same one.
-        difference = ImageStat.Stat(ImageChops.difference(shown, expected)).mean
-        self.assertLess(max(difference), 8.0, difference)
+        self.assert_whole_and_averaged(window, 0.01, 8.0)
         windowed = geometry(window)
         subprocess.run(["xdotool", "key", "F11"])
         wait_for("full screen", lambda: geometry(window) == (0, 0) + SCREEN)

@@ -41,6 +41,25 @@ def geometry(window):
     return tuple(values)
 
 
+def start_window_manager():
+    """openbox on the display, once it has taken the screen."""
+    openbox = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    wait_for("openbox", lambda: "window id" in output("xprop", "-root",
+                                                       "_NET_SUPPORTING_WM_CHECK"))
+    return openbox
+
+
+def stop_window_manager(openbox):
+    # openbox now and then sits on SIGTERM; the tests are done by then.
+    openbox.terminate()
+    try:
+        openbox.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        openbox.kill()
+        openbox.wait()
+
+
 def screenshot():
     png = subprocess.run(["import", "-window", "root", "png:-"], capture_output=True,
                          check=True).stdout
