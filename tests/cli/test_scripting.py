@@ -402,11 +402,16 @@ class ScriptingTest(unittest.TestCase):
         def names(count):
             return b"".join(b"dir/a name of some length %07d.txt\n" % k for k in range(count))
 
+        # A sanitizer build sets freed memory aside for a while; without that
+        # quarantine it is reused as in a release build.
+        environment = dict(os.environ)
+        environment["ASAN_OPTIONS"] = ":".join(
+            filter(None, [environment.get("ASAN_OPTIONS"), "quarantine_size_mb=0"]))
         peaks = []
         for count in (10_000, 1_000_000):
             process = subprocess.Popen([CONVERT, "--batch", "--files-from", "-"], cwd=self.dir,
-                                       stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+                                       env=environment, stdin=subprocess.PIPE,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             process.stdin.write(names(count))
             process.stdin.close()
             _, status, usage = os.wait4(process.pid, 0)

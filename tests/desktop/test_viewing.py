@@ -135,17 +135,22 @@ class ViewingTest(unittest.TestCase):
         subprocess.run(["xdotool", "key", "plus"])
         wait_for("zoomed in", lambda: ImageChops.difference(fitted, screenshot()).getbbox())
         subprocess.run(["xdotool", "key", "minus"])
-        back = settled_screenshot()
-        self.assertIsNone(ImageChops.difference(fitted, back).getbbox())
+        # The fitted view exactly again (a program that never gets there
+        # fails the wait).
+        wait_for("the fitted view again",
+                 lambda: ImageChops.difference(fitted, screenshot()).getbbox() is None)
 
         # One-to-one: the decoded photo's own pixels from its top left.
         subprocess.run(["xdotool", "key", "1"])
-        wait_for("one-to-one", lambda: ImageChops.difference(fitted, screenshot()).getbbox())
-        shot = self.painted(window)
-        x, top, width, height = self.picture_area(window, shot)
-        block = shot.crop((x, top, x + 400, top + 300))
-        self.assertIsNone(ImageChops.difference(block, self.decoded.crop((0, 0, 400, 300)))
-                          .getbbox())
+        corner = self.decoded.crop((0, 0, 400, 300))
+
+        def shows_corner():
+            shot = screenshot()
+            x, top, _, _ = self.picture_area(window, shot)
+            block = shot.crop((x, top, x + 400, top + 300))
+            return ImageChops.difference(block, corner).getbbox() is None
+
+        wait_for("the photo's top left one to one", shows_corner)
 
         # Ctrl+wheel from the fitted view: the photo point under the pointer stays there.
         subprocess.run(["xdotool", "key", "0"])
@@ -170,11 +175,10 @@ class ViewingTest(unittest.TestCase):
         start = (x + width // 2, top + height // 2)
         subprocess.run(["xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1",
                         "mousemove", str(start[0] - 150), str(start[1] - 100), "mouseup", "1"])
-        wait_for("dragged", lambda: ImageChops.difference(zoomed, screenshot()).getbbox())
-        dragged = settled_screenshot()
         before = zoomed.crop((start[0], start[1], start[0] + 200, start[1] + 150))
-        after = dragged.crop((start[0] - 150, start[1] - 100, start[0] + 50, start[1] + 50))
-        self.assertIsNone(ImageChops.difference(before, after).getbbox())
+        wait_for("the picture moved with the pointer", lambda: ImageChops.difference(
+            before, screenshot().crop((start[0] - 150, start[1] - 100, start[0] + 50,
+                                       start[1] + 50))).getbbox() is None)
 
     def test_full_screen_covers_the_screen_and_escape_gives_the_window_back(self):
         window = self.start("picvanev", "--fit", "photo.jpg")
@@ -182,11 +186,14 @@ class ViewingTest(unittest.TestCase):
         windowed = geometry(window)
         subprocess.run(["xdotool", "key", "F11"])
         wait_for("full screen", lambda: geometry(window) == (0, 0) + SCREEN)
-        shot = self.painted(window)
-        # The photo on black, in the middle.
-        self.assertEqual(shot.getpixel((SCREEN[0] // 2, 2)), (0, 0, 0))
-        self.assertEqual(shot.getpixel((SCREEN[0] // 2, SCREEN[1] - 3)), (0, 0, 0))
-        self.assertNotEqual(shot.getpixel((SCREEN[0] // 2, SCREEN[1] // 2)), (0, 0, 0))
+
+        def on_black_in_the_middle():
+            shot = screenshot()
+            return (shot.getpixel((SCREEN[0] // 2, 2)) == (0, 0, 0)
+                    and shot.getpixel((SCREEN[0] // 2, SCREEN[1] - 3)) == (0, 0, 0)
+                    and shot.getpixel((SCREEN[0] // 2, SCREEN[1] // 2)) != (0, 0, 0))
+
+        wait_for("the photo on black, in the middle", on_black_in_the_middle)
         subprocess.run(["xdotool", "key", "Escape"])
         wait_for("the window back", lambda: geometry(window) == windowed)
 
