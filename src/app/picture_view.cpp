@@ -103,6 +103,7 @@ void PictureView::set_scale_for_mode(HWND hwnd, const Picture& picture) {
 }
 
 void PictureView::show_picture(HWND hwnd, const Picture& picture, int16_t AutoResize) {
+  if (mode_ == ViewMode::Zoomed) mode_ = chosen_mode_;
   x_ = 0;
   y_ = 0;
   drag_from_.reset();
@@ -150,7 +151,7 @@ void PictureView::show_bars(HWND hwnd, const Picture& picture) {
 
 void PictureView::set_mode(HWND hwnd, ViewMode mode, const Picture& picture, int16_t AutoResize) {
   if (picture.image_loaded == 0) return;
-  mode_ = mode;
+  mode_ = chosen_mode_ = mode;
   show_picture(hwnd, picture, AutoResize);
 }
 

@@ -33,9 +33,10 @@ class PictureView {
   double scale() const { return scale_; }
   bool full_screen() const { return full_screen_; }
   // The view mode for the next picture; nothing is shown anew.
-  void set_start_mode(ViewMode mode) { mode_ = mode; }
+  void set_start_mode(ViewMode mode) { mode_ = chosen_mode_ = mode; }
 
-  // Fits the window to a newly loaded or changed picture, in the view mode.
+  // Fits the window to a newly loaded or changed picture, in the view mode
+  // last chosen: a zoom lasts for one picture.
   void show_picture(win::HWND hwnd, const Picture& picture, int16_t AutoResize);
 
   // The view keys. Each repaints what it changes.
@@ -72,6 +73,7 @@ class PictureView {
 
   View& view_;
   ViewMode mode_ = ViewMode::OneToOne;
+  ViewMode chosen_mode_ = ViewMode::OneToOne;  // by --fit, 0 or 1
   double scale_ = 1.0;
   bool full_screen_ = false;
   int64_t x_ = 0;  // scaled point at the client's left edge

@@ -335,6 +335,13 @@ TEST_F(BrowsingTest, AFileRemovedMeanwhileIsSkippedAndEditsAreAskedAbout) {
   backend.answer_message_box(IDYES);
   press(VK_SPACE);
   EXPECT_EQ(caption(), "Picvane - b/a1.tga 40x30");
+
+  // A zoom lasts for its picture; the next one comes in the chosen mode.
+  press(VK_ADD);
+  EXPECT_EQ(window->picture_view().mode(), ViewMode::Zoomed);
+  press(VK_SPACE);
+  EXPECT_EQ(window->picture_view().mode(), ViewMode::OneToOne);
+  EXPECT_DOUBLE_EQ(window->picture_view().scale(), 1.0);
 }
 
 // With a scroll bar, the arrow keys scroll as before instead of browsing.
