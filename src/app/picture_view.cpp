@@ -28,6 +28,10 @@ Picture measured(int64_t width, int64_t height) {
   return picture;
 }
 
+POINT point_of(LPARAM lParam) {
+  return POINT{static_cast<int16_t>(low_word(lParam)), static_cast<int16_t>(high_word(lParam))};
+}
+
 int bar_position(int64_t offset, int64_t extent) {
   return extent <= 0
              ? 0
@@ -79,27 +83,22 @@ bool PictureView::scrolls(HWND hwnd, int bar) const {
   return max > min;
 }
 
-void PictureView::set_scale_for_mode(HWND hwnd, const Picture& picture) {
-  switch (mode_) {
-    case ViewMode::OneToOne:
-      scale_ = 1.0;
-      break;
-    case ViewMode::Fit:
-      if (full_screen_) {
-        RECT client;
-        GetClientRect(hwnd, &client);
-        scale_ = fit_scale(picture.image_width, picture.bmHeight, client.right, client.bottom);
-      } else {
-        // The largest client area a window on this screen can have.
-        const int box_width = GetSystemMetrics(SM_CXFULLSCREEN) - 2 * GetSystemMetrics(SM_CXFRAME);
-        const int box_height = GetSystemMetrics(SM_CYFULLSCREEN) - GetSystemMetrics(SM_CYMENU) -
-                               2 * GetSystemMetrics(SM_CYFRAME);
-        scale_ = fit_scale(picture.image_width, picture.bmHeight, box_width, box_height);
-      }
-      break;
-    case ViewMode::Zoomed:
-      break;
+double PictureView::fitted_scale(HWND hwnd, const Picture& picture) const {
+  if (full_screen_) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return fit_scale(picture.image_width, picture.bmHeight, client.right, client.bottom);
   }
+  // The largest client area a window on this screen can have.
+  const int box_width = GetSystemMetrics(SM_CXFULLSCREEN) - 2 * GetSystemMetrics(SM_CXFRAME);
+  const int box_height = GetSystemMetrics(SM_CYFULLSCREEN) - GetSystemMetrics(SM_CYMENU) -
+                         2 * GetSystemMetrics(SM_CYFRAME);
+  return fit_scale(picture.image_width, picture.bmHeight, box_width, box_height);
+}
+
+void PictureView::set_scale_for_mode(HWND hwnd, const Picture& picture) {
+  if (mode_ == ViewMode::OneToOne) scale_ = 1.0;
+  if (mode_ == ViewMode::Fit) scale_ = fitted_scale(hwnd, picture);
 }
 
 void PictureView::show_picture(HWND hwnd, const Picture& picture, int16_t AutoResize) {
@@ -166,17 +165,11 @@ void PictureView::zoom(HWND hwnd, int direction, POINT about, const Picture& pic
   const double source_y = (top + about.y) / scale_;
 
   // The fitted scale is a step of its own, so zooming back returns to it.
-  ViewMode fitted_mode = mode_;
-  const double current = scale_;
-  mode_ = ViewMode::Fit;
-  set_scale_for_mode(hwnd, picture);
-  const double fitted = scale_;
-  mode_ = fitted_mode;
-  double next = next_zoom_step(current, direction);
-  const bool passes_fit = direction > 0 ? (fitted > current + kSameScale && fitted < next)
-                                        : (fitted < current - kSameScale && fitted > next);
-  if (passes_fit) next = fitted;
-  scale_ = next;
+  const double fitted = fitted_scale(hwnd, picture);
+  double next = next_zoom_step(scale_, direction);
+  const bool passes_fit = direction > 0 ? (fitted > scale_ + kSameScale && fitted < next)
+                                        : (fitted < scale_ - kSameScale && fitted > next);
+  scale_ = passes_fit ? fitted : next;
   mode_ = std::abs(scale_ - fitted) <= kSameScale ? ViewMode::Fit : ViewMode::Zoomed;
 
   fit_window(hwnd, picture, AutoResize);
@@ -298,16 +291,12 @@ void PictureView::drag_to(HWND hwnd, POINT point, const Picture& picture) {
 std::optional<LRESULT> PictureView::on_message(HWND hwnd, UINT message, WPARAM wParam,
                                                LPARAM lParam, const Picture& picture) {
   switch (message) {
-    case WM_MOUSEMOVE: {
-      const POINT point{static_cast<int16_t>(low_word(lParam)),
-                        static_cast<int16_t>(high_word(lParam))};
-      pointer_ = point;
-      if (drag_from_ && picture.image_loaded != 0) drag_to(hwnd, point, picture);
+    case WM_MOUSEMOVE:
+      pointer_ = point_of(lParam);
+      if (drag_from_ && picture.image_loaded != 0) drag_to(hwnd, pointer_, picture);
       return std::nullopt;
-    }
     case WM_LBUTTONDOWN:
-      pointer_ =
-          POINT{static_cast<int16_t>(low_word(lParam)), static_cast<int16_t>(high_word(lParam))};
+      pointer_ = point_of(lParam);
       if (picture.image_loaded != 0 && (scrolls(hwnd, SB_HORZ) || scrolls(hwnd, SB_VERT))) {
         drag_from_ = pointer_;
         drag_offset_x_ = view_.win_xoffset;
@@ -318,14 +307,13 @@ std::optional<LRESULT> PictureView::on_message(HWND hwnd, UINT message, WPARAM w
       drag_from_.reset();
       return std::nullopt;
     case WM_SIZE:
-      if (picture.image_loaded == 0 || sizing_) {
-        if (sizing_) {
-          view_.cxClient = static_cast<int16_t>(low_word(lParam));
-          view_.cyClient = static_cast<int16_t>(high_word(lParam));
-          return 0;
-        }
-        return std::nullopt;
+      if (sizing_) {
+        // The view's own bars or fitting: only the client's size is news.
+        view_.cxClient = static_cast<int16_t>(low_word(lParam));
+        view_.cyClient = static_cast<int16_t>(high_word(lParam));
+        return 0;
       }
+      if (picture.image_loaded == 0) return std::nullopt;
       if (!scaled(picture) && !(mode_ == ViewMode::Fit && !full_screen_)) return std::nullopt;
       on_size(hwnd, lParam, picture);
       return 0;
@@ -350,12 +338,12 @@ void PictureView::on_size(HWND hwnd, LPARAM size, const Picture& picture) {
   view_.cxClient = static_cast<int16_t>(low_word(size));
   view_.cyClient = static_cast<int16_t>(high_word(size));
   if (mode_ == ViewMode::Fit && !full_screen_) {
-    // A window sized by hand: the picture fits its new client area.
-    const RECT screen_client{
-        0, 0, view_.cxClient + (view_.vscroll_on != 0 ? GetSystemMetrics(SM_CXVSCROLL) : 0),
-        view_.cyClient + (view_.hscroll_on != 0 ? GetSystemMetrics(SM_CYHSCROLL) : 0)};
-    scale_ =
-        fit_scale(picture.image_width, picture.bmHeight, screen_client.right, screen_client.bottom);
+    // A window sized by hand: the picture fits its new client area, which
+    // has room for the bars it will no longer need.
+    const int width = view_.cxClient + (view_.vscroll_on != 0 ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+    const int height =
+        view_.cyClient + (view_.hscroll_on != 0 ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    scale_ = fit_scale(picture.image_width, picture.bmHeight, width, height);
     if (!scaled(picture)) {
       // One-to-one again: the one-to-one display takes over from its start.
       reset_view(view_);

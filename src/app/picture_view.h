@@ -64,6 +64,9 @@ class PictureView {
   int64_t scaled_height(const Picture& picture) const;
   // Sizes the window to the scaled picture as the fitting rules size it.
   void fit_window(win::HWND hwnd, const Picture& picture, int16_t AutoResize);
+  // The scale at which the picture fits the screen (or, full screen, the
+  // client area).
+  double fitted_scale(win::HWND hwnd, const Picture& picture) const;
   void set_scale_for_mode(win::HWND hwnd, const Picture& picture);
   void clamp_offsets(const Picture& picture);
   void show_bars(win::HWND hwnd, const Picture& picture);
