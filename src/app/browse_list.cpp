@@ -158,6 +158,22 @@ std::optional<std::string> BrowseList::step(int steps) {
   return current_;
 }
 
+std::optional<std::string> BrowseList::peek(int steps) {
+  if (current_.empty()) return std::nullopt;
+  if (!listed_) list_folder();
+  if (files_.empty()) return std::nullopt;
+  size_t here = at_.value_or(files_.size());
+  if (here >= files_.size() || files_[here] != current_) {
+    const auto found = std::find(files_.begin(), files_.end(), current_);
+    if (found == files_.end()) return std::nullopt;
+    here = static_cast<size_t>(found - files_.begin());
+    at_ = here;
+  }
+  const auto count = static_cast<long>(files_.size());
+  const long next = ((static_cast<long>(here) + steps) % count + count) % count;
+  return files_[static_cast<size_t>(next)];
+}
+
 std::optional<std::string> BrowseList::first() {
   if (!listed_) list_folder();
   if (files_.empty()) return std::nullopt;

@@ -41,6 +41,9 @@ class BrowseList {
   // wrapping at either end, or the first or last; it becomes the current
   // one. Nothing when there is nothing to browse.
   std::optional<std::string> step(int steps);
+  // The picture step(steps) would come to, without going there; at either
+  // end of a folder the wrap as listed now.
+  std::optional<std::string> peek(int steps);
   std::optional<std::string> first();
   std::optional<std::string> last();
   size_t size() const { return files_.size(); }

@@ -16,6 +16,7 @@
 #include "core/options.h"
 #include "jpeghost/errors.h"
 #include "picture/picture.h"
+#include "picture/reduced_jpeg.h"
 #include "platform/win_api.h"
 #include "platform/win_constants.h"
 
@@ -125,8 +126,18 @@ void MainWindow::about_command() {
 }
 
 LRESULT MainWindow::window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (const auto answer =
-          picture_view_.on_message(hwnd, message, wParam, lParam, current_picture())) {
+  const LRESULT answer = handle_message(hwnd, message, wParam, lParam);
+  if (message == WM_PAINT && prepare_ahead_) {
+    prepare_ahead_ = false;
+    prepare_ahead();
+  }
+  // A window sized past the screen by hand.
+  if (message == WM_SIZE) ready_for_scale(picture_view_.scale());
+  return answer;
+}
+
+LRESULT MainWindow::handle_message(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (const auto answer = picture_view_.on_message(hwnd, message, wParam, lParam, shown())) {
     return *answer;
   }
   if (const auto answer =
@@ -135,10 +146,10 @@ LRESULT MainWindow::window_procedure(HWND hwnd, UINT message, WPARAM wParam, LPA
   }
   switch (message) {
     case WM_KEYDOWN:
-      if (current_picture().image_loaded == 0 || !on_key(wParam)) break;
+      if (!has_picture() || !on_key(wParam)) break;
       return 0;
     case WM_MOUSEWHEEL:
-      if (current_picture().image_loaded == 0) break;
+      if (!has_picture()) break;
       on_wheel(wParam);
       return 0;
     case WM_CREATE:
@@ -266,7 +277,6 @@ constexpr KeyBinding kKeys[] = {
 
 bool MainWindow::on_key(WPARAM key) {
   const HWND hwnd = state_.main_window;
-  const Picture& picture = current_picture();
   const int16_t AutoResize = options().AutoResize;
   const auto binding = std::find_if(std::begin(kKeys), std::end(kKeys), [&](const KeyBinding& b) {
     return static_cast<WPARAM>(b.key) == key && b.when(hwnd, picture_view_);
@@ -274,39 +284,41 @@ bool MainWindow::on_key(WPARAM key) {
   if (binding == std::end(kKeys)) return false;
   switch (binding->action) {
     case KeyAction::Next:
-      browse([this] { return browse_.step(1); });
+      browse([this] { return browse_.step(1); }, 1);
       break;
     case KeyAction::Previous:
-      browse([this] { return browse_.step(-1); });
+      browse([this] { return browse_.step(-1); }, -1);
       break;
     case KeyAction::First:
-      browse([this] { return browse_.first(); });
+      browse([this] { return browse_.first(); }, 1);
       break;
     case KeyAction::Last:
-      browse([this] { return browse_.last(); });
+      browse([this] { return browse_.last(); }, -1);
       break;
     case KeyAction::ZoomIn:
-      picture_view_.zoom_about_centre(hwnd, 1, picture, AutoResize);
+      if (!ready_for_scale(picture_view_.zoom_target(hwnd, 1, shown()))) break;
+      picture_view_.zoom_about_centre(hwnd, 1, shown(), AutoResize);
       break;
     case KeyAction::ZoomOut:
-      picture_view_.zoom_about_centre(hwnd, -1, picture, AutoResize);
+      picture_view_.zoom_about_centre(hwnd, -1, shown(), AutoResize);
       break;
     case KeyAction::OneToOne:
-      picture_view_.set_mode(hwnd, ViewMode::OneToOne, picture, AutoResize);
+      if (!ready_for_scale(1.0)) break;
+      picture_view_.set_mode(hwnd, ViewMode::OneToOne, shown(), AutoResize);
       break;
     case KeyAction::Fit:
-      picture_view_.set_mode(hwnd, ViewMode::Fit, picture, AutoResize);
+      picture_view_.set_mode(hwnd, ViewMode::Fit, shown(), AutoResize);
       break;
     case KeyAction::FullScreen:
-      picture_view_.toggle_full_screen(hwnd, picture);
+      picture_view_.toggle_full_screen(hwnd, shown());
       break;
     case KeyAction::Scroll:
-      picture_view_.scroll(hwnd, binding->bar, binding->code, 0, picture);
+      picture_view_.scroll(hwnd, binding->bar, binding->code, 0, shown());
       break;
     case KeyAction::ScrollToEnd:
-      picture_view_.scroll(hwnd, SB_VERT, SB_THUMBPOSITION, binding->thumb, picture);
+      picture_view_.scroll(hwnd, SB_VERT, SB_THUMBPOSITION, binding->thumb, shown());
       if (GetKeyState(VK_CONTROL) < 0) {
-        picture_view_.scroll(hwnd, SB_HORZ, SB_THUMBPOSITION, binding->thumb, picture);
+        picture_view_.scroll(hwnd, SB_HORZ, SB_THUMBPOSITION, binding->thumb, shown());
       }
       break;
   }
@@ -315,22 +327,21 @@ bool MainWindow::on_key(WPARAM key) {
 
 void MainWindow::on_wheel(WPARAM wParam) {
   const HWND hwnd = state_.main_window;
-  const Picture& picture = current_picture();
   if ((low_word(wParam) & MK_CONTROL) != 0) {
     const int delta = static_cast<int16_t>(high_word(wParam));
-    if (delta != 0) {
-      picture_view_.zoom(hwnd, delta > 0 ? 1 : -1, picture_view_.pointer(), picture,
-                         options().AutoResize);
-    }
+    const int direction = delta > 0 ? 1 : -1;
+    if (delta == 0 || !ready_for_scale(picture_view_.zoom_target(hwnd, direction, shown()))) return;
+    picture_view_.zoom(hwnd, direction, picture_view_.pointer(), shown(), options().AutoResize);
     return;
   }
   scroll_by_wheel(wParam, [&](int bar, WPARAM code, int thumb) {
-    picture_view_.scroll(hwnd, bar, code, thumb, picture);
+    picture_view_.scroll(hwnd, bar, code, thumb, shown());
   });
 }
 
-void MainWindow::browse(const std::function<std::optional<std::string>()>& move) {
+void MainWindow::browse(const std::function<std::optional<std::string>()>& move, int direction) {
   if (!may_leave_picture()) return;
+  browse_direction_ = direction;
   // A file removed since the folder was listed is passed over.
   for (size_t tries = std::max<size_t>(browse_.size(), 1); tries > 0; --tries) {
     const std::optional<std::string> path = move();
@@ -371,9 +382,8 @@ bool MainWindow::may_leave_picture() {
 }
 
 void MainWindow::refit(Background background) {
-  Picture& picture = current_picture();
-  UpdateCaptionBar(state_.main_window, dialogs_.FileName, picture);
-  picture_view_.show_picture(state_.main_window, picture, options().AutoResize);
+  UpdateCaptionBar(state_.main_window, dialogs_.FileName, current_picture());
+  picture_view_.show_picture(state_.main_window, shown(), options().AutoResize);
   InvalidateRect(state_.main_window, nullptr, background == Background::Erase ? 1 : 0);
 }
 
@@ -395,6 +405,7 @@ void MainWindow::on_command(UINT id) {
                    [id](const CommandRow& r) { return r.text != nullptr && r.id == id; });
   // A number the menu does not hold does nothing.
   if (row == program_.commands.end()) return;
+  if (row->needs_picture && has_picture() && !need_picture()) return;
   row->run(*this);
   if (IsWindow(state_.main_window) != 0) update_menu();
 }
@@ -406,6 +417,14 @@ void MainWindow::guarded_run(const std::string& file_name, const std::function<v
 
 bool MainWindow::load(const LoadRequest& request, LoadFailure failure) {
   if (!program_.opens(request.format)) return false;
+  if (std::optional<StandIn> stand_in = stand_in_for(request)) {
+    FreeAllocated(current_picture());
+    keep_behind();
+    reduced_ = std::move(stand_in);
+    dialogs_.FileName = request.path;
+    show_loaded_picture(request.path);
+    return true;
+  }
   const auto run = [&] {
     program_.load(request.format, request.path, request.preview, create_layer_palette);
     if (auto_orient_ && request.format == PictureFormat::Jpeg) {
@@ -419,8 +438,10 @@ bool MainWindow::load(const LoadRequest& request, LoadFailure failure) {
       run();
       loaded = true;
     });
-    if (loaded) show_loaded_picture(request.path);
-    return loaded;
+    if (!loaded) return false;
+    keep_behind();
+    show_loaded_picture(request.path);
+    return true;
   }
   run_name_ = request.path;
   try {
@@ -433,12 +454,14 @@ bool MainWindow::load(const LoadRequest& request, LoadFailure failure) {
     return false;
   }
   dialogs_.FileName = request.path;
+  keep_behind();
   show_loaded_picture(request.path);
   return true;
 }
 
 void MainWindow::show_loaded_picture(const std::string& path) {
-  Picture& picture = current_picture();
+  const bool reduced = reduced_ && current_picture().image_loaded == 0;
+  Picture& picture = reduced ? reduced_->picture : current_picture();
   // The picture counts as held only once the window is fitted, so the
   // fitting's own size message does not refit it again.
   picture.image_loaded = 0;
@@ -446,18 +469,108 @@ void MainWindow::show_loaded_picture(const std::string& path) {
   state_.readname = path;
   edited_ = false;
   update_menu();
-  picture_view_.show_picture(state_.main_window, picture, options().AutoResize);
+  picture_view_.show_picture(state_.main_window, shown(), options().AutoResize);
   InvalidateRect(state_.main_window, nullptr, 1);
-  UpdateCaptionBar(state_.main_window, path, picture);
+  UpdateCaptionBar(state_.main_window, path, shown().width, shown().height);
   picture.image_loaded = 1;
+  prepare_ahead_ = true;
 }
 
 void MainWindow::restore_caption() {
-  if (current_picture().image_loaded != 0) {
-    UpdateCaptionBar(state_.main_window, dialogs_.FileName, current_picture());
+  if (has_picture()) {
+    UpdateCaptionBar(state_.main_window, dialogs_.FileName, shown().width, shown().height);
   } else {
     SetWindowText(state_.main_window, kMessageCaption);
   }
+}
+
+ShownPicture MainWindow::shown() const {
+  const Picture& picture = current_picture();
+  if (picture.image_loaded != 0 || !reduced_) return shown_whole(picture);
+  return ShownPicture{reduced_->picture, reduced_->width, reduced_->height, reduced_->reduction};
+}
+
+bool MainWindow::has_picture() const {
+  return current_picture().image_loaded != 0 || reduced_.has_value();
+}
+
+bool MainWindow::need_picture() {
+  Picture& picture = current_picture();
+  if (picture.image_loaded != 0) return true;
+  if (!reduced_) return false;
+  const std::string path = reduced_->path;
+  SetWindowText(state_.main_window, loading_caption(path).c_str());
+  run_name_ = path;
+  try {
+    replace_or_keep([&] {
+      program_.load(PictureFormat::Jpeg, path, false, create_layer_palette);
+      if (auto_orient_) program_.orient(path, current_picture());
+    });
+  } catch (const FatalError& error) {
+    host_->end_of_run();
+    MessageBox(state_.main_window, load_failed_text(path, error.what()).c_str(), kMessageCaption,
+               MB_OK | MB_ICONEXCLAMATION);
+    restore_caption();
+    return false;
+  }
+  if (picture.image_width != reduced_->width || picture.bmHeight != reduced_->height) {
+    // The file changed since it was shown.
+    reduced_.reset();
+    show_loaded_picture(path);
+    return true;
+  }
+  InvalidateRect(state_.main_window, nullptr, 0);
+  restore_caption();
+  return true;
+}
+
+bool MainWindow::ready_for_scale(double scale) {
+  if (current_picture().image_loaded != 0 || !reduced_) return true;
+  return scale <= reduced_->reduction * (1 + 1e-9) || need_picture();
+}
+
+std::optional<StandIn> MainWindow::stand_in_for(const LoadRequest& request) {
+  if (request.format != PictureFormat::Jpeg || request.preview || eight_bit_rule() ||
+      !picture_view_.shows_fitted()) {
+    return std::nullopt;
+  }
+  // The fit of the whole screen is the largest the fitted view asks for.
+  const int box_width = GetSystemMetrics(SM_CXSCREEN);
+  const int box_height = GetSystemMetrics(SM_CYSCREEN);
+  const auto orient = auto_orient_ ? program_.orient : nullptr;
+  if (behind_ && behind_->serves(request.path, box_width, box_height)) {
+    std::optional<StandIn> kept = std::move(behind_);
+    behind_.reset();
+    return kept;
+  }
+  if (auto made = ahead_.take(request.path, box_width, box_height)) {
+    return make_stand_in(std::move(made->first), request.path, made->second, box_width, box_height,
+                         orient);
+  }
+  const auto identity = identity_of(request.path);
+  if (!identity) return std::nullopt;
+  const std::atomic<bool> never{false};
+  std::optional<ReducedJpeg> reduced =
+      decode_reduced_jpeg(request.path, box_width, box_height, SIZE_MAX, never);
+  if (!reduced) return std::nullopt;
+  return make_stand_in(std::move(*reduced), request.path, *identity, box_width, box_height, orient);
+}
+
+void MainWindow::keep_behind() {
+  if (reduced_ && reduced_->bytes() <= kMostBytesKept) behind_ = std::move(reduced_);
+  reduced_.reset();
+}
+
+void MainWindow::prepare_ahead() {
+  if (!picture_view_.shows_fitted() || eight_bit_rule()) return;
+  const std::optional<std::string> next = browse_.peek(browse_direction_);
+  if (!next || *next == state_.readname) return;
+  const auto format = format_of_extension(*next);
+  if (!format || *format != PictureFormat::Jpeg || !program_.opens(*format)) return;
+  const int box_width = GetSystemMetrics(SM_CXSCREEN);
+  const int box_height = GetSystemMetrics(SM_CYSCREEN);
+  if (behind_ && behind_->serves(*next, box_width, box_height)) return;
+  ahead_.start(*next, box_width, box_height);
 }
 
 void MainWindow::open_command() {
@@ -497,6 +610,9 @@ void MainWindow::open_file(const std::string& path, LoadFailure failure) {
 }
 
 void MainWindow::on_window_destroyed() {
+  ahead_.stop();
+  reduced_.reset();
+  behind_.reset();
   Picture& picture = current_picture();
   if (picture.image_loaded != 0) FreeAllocated(picture);
   if (destroy_) destroy_();

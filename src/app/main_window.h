@@ -15,6 +15,7 @@
 #include "app/menu.h"
 #include "app/option_dialogs.h"
 #include "app/options_file.h"
+#include "app/picture_ahead.h"
 #include "app/picture_view.h"
 #include "app/view.h"
 #include "app/window_host.h"
@@ -113,6 +114,15 @@ class MainWindow {
   const MainWindowState& state() const { return state_; }
   View& view() { return view_; }
   PictureView& picture_view() { return picture_view_; }
+  // The picture as the view shows it: the current picture, or the reduced
+  // decode of its file standing in for it.
+  ShownPicture shown() const;
+  // Whether a picture is shown, whole or from a reduced decode.
+  bool has_picture() const;
+  // Decodes the shown picture whole when a reduced decode stands in for
+  // it, with the load's progress in the caption; false when there is no
+  // picture or the decode failed (told in a box, the view as it was).
+  bool need_picture();
   // Fits the window to the picture after an edit changed its size; the
   // background is erased where the old picture may still show.
   enum class Background { Keep, Erase };
@@ -149,7 +159,21 @@ class MainWindow {
   void on_wheel(win::WPARAM wParam);
   // Shows the picture the browsing comes to by `move`, skipping files gone
   // meanwhile.
-  void browse(const std::function<std::optional<std::string>()>& move);
+  void browse(const std::function<std::optional<std::string>()>& move, int direction);
+  // A reduced decode of a JPEG to be shown fitted: the one kept from
+  // browsing, the one made ahead, or one made now. Nothing when the picture
+  // is to be decoded whole.
+  std::optional<StandIn> stand_in_for(const LoadRequest& request);
+  // The reduced decode of the picture left is kept for going back.
+  void keep_behind();
+  // After a paint: the next picture in the browsing direction is decoded
+  // ahead while the window waits.
+  void prepare_ahead();
+  // A view scale past what the reduced decode shows needs the picture
+  // whole first; false when that failed.
+  bool ready_for_scale(double scale);
+  win::LRESULT handle_message(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                              win::LPARAM lParam);
   void on_command(win::UINT id);
   void on_window_destroyed();
   void show_loaded_picture(const std::string& path);
@@ -171,6 +195,11 @@ class MainWindow {
   std::function<void()> timer_;
   std::function<void()> left_click_;
   std::function<void()> destroy_;
+  std::optional<StandIn> reduced_;  // of the file shown, while it is shown
+  std::optional<StandIn> behind_;   // of the picture browsing left
+  PictureAhead ahead_;
+  int browse_direction_ = 1;
+  bool prepare_ahead_ = false;  // after the next paint
   bool edited_ = false;
   bool auto_orient_ = false;
   bool fatal_ = false;

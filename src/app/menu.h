@@ -48,7 +48,16 @@ struct CommandRow {
   CommandRun run = nullptr;
   CommandState greyed = nullptr;   // nullptr: its state is never changed
   CommandState checked = nullptr;  // nullptr: its mark is never changed
+  // It reads the picture or changes how its file decodes, so a picture
+  // shown from a reduced decode is decoded whole first.
+  bool needs_picture = false;
 };
+
+// `row`, which needs the whole picture.
+constexpr CommandRow on_picture(CommandRow row) {
+  row.needs_picture = true;
+  return row;
+}
 
 // The titles of the menu bar; the backspace puts Help at its right end.
 inline constexpr const char* kFileMenu = "&File";
@@ -92,13 +101,13 @@ inline constexpr CommandRow kSaveAllOptionsRow{kFileMenu, "Save &All Options", k
 inline constexpr CommandRow kExitRow{kFileMenu, "E&xit", kExit, 0, run_exit};
 inline constexpr CommandRow kEightBitBitmapRow{
     kOptionsMenu,         "&8-bit Bitmap",     kEightBitBitmap, win::MF_GRAYED,
-    run_eight_bit_bitmap, display_has_palette, eight_bit_on};
-inline constexpr CommandRow kAutoResizeRow{kOptionsMenu,    "&Auto-resize",  kAutoResize,
-                                           win::MF_CHECKED, run_auto_resize, nullptr,
-                                           auto_resize_on};
-inline constexpr CommandRow kShowScrollbarsRow{kOptionsMenu,   "&Show Scrollbars",  kShowScrollbars,
-                                               win::MF_GRAYED, run_show_scrollbars, auto_resize_on,
-                                               scroll_bars_on};
+    run_eight_bit_bitmap, display_has_palette, eight_bit_on,    true};
+inline constexpr CommandRow kAutoResizeRow{
+    kOptionsMenu,    "&Auto-resize", kAutoResize,    win::MF_CHECKED,
+    run_auto_resize, nullptr,        auto_resize_on, true};
+inline constexpr CommandRow kShowScrollbarsRow{
+    kOptionsMenu,        "&Show Scrollbars", kShowScrollbars, win::MF_GRAYED,
+    run_show_scrollbars, auto_resize_on,     scroll_bars_on,  true};
 inline constexpr CommandRow kAboutRow{kHelpMenu, "&About", kAbout, 0, run_about};
 
 // The menu "picvane": a popup for each run of rows under one title.

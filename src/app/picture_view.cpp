@@ -64,16 +64,25 @@ double fit_scale(int32_t width, int32_t height, int box_width, int box_height) {
   return scale;
 }
 
-bool PictureView::scaled(const Picture& picture) const {
-  return picture.pDibInfo != nullptr && (full_screen_ || std::abs(scale_ - 1.0) > kSameScale);
+ShownPicture shown_whole(const Picture& picture) {
+  return ShownPicture{picture, picture.image_width, picture.bmHeight};
 }
 
-int64_t PictureView::scaled_width(const Picture& picture) const {
-  return scaled_extent(picture.image_width, scale_);
+bool PictureView::shows_fitted() const {
+  const ViewMode next = mode_ == ViewMode::Zoomed ? chosen_mode_ : mode_;
+  return full_screen_ || next == ViewMode::Fit;
 }
 
-int64_t PictureView::scaled_height(const Picture& picture) const {
-  return scaled_extent(picture.bmHeight, scale_);
+bool PictureView::scaled(const ShownPicture& shown) const {
+  return shown.pixels.pDibInfo != nullptr && (full_screen_ || std::abs(scale_ - 1.0) > kSameScale);
+}
+
+int64_t PictureView::scaled_width(const ShownPicture& shown) const {
+  return scaled_extent(shown.width, scale_);
+}
+
+int64_t PictureView::scaled_height(const ShownPicture& shown) const {
+  return scaled_extent(shown.height, scale_);
 }
 
 bool PictureView::scrolls(HWND hwnd, int bar) const {
@@ -83,120 +92,126 @@ bool PictureView::scrolls(HWND hwnd, int bar) const {
   return max > min;
 }
 
-double PictureView::fitted_scale(HWND hwnd, const Picture& picture) const {
+double PictureView::fitted_scale(HWND hwnd, const ShownPicture& shown) const {
   if (full_screen_) {
     RECT client;
     GetClientRect(hwnd, &client);
-    return fit_scale(picture.image_width, picture.bmHeight, client.right, client.bottom);
+    return fit_scale(shown.width, shown.height, client.right, client.bottom);
   }
   // The largest client area a window on this screen can have.
   const int box_width = GetSystemMetrics(SM_CXFULLSCREEN) - 2 * GetSystemMetrics(SM_CXFRAME);
   const int box_height = GetSystemMetrics(SM_CYFULLSCREEN) - GetSystemMetrics(SM_CYMENU) -
                          2 * GetSystemMetrics(SM_CYFRAME);
-  return fit_scale(picture.image_width, picture.bmHeight, box_width, box_height);
+  return fit_scale(shown.width, shown.height, box_width, box_height);
 }
 
-void PictureView::set_scale_for_mode(HWND hwnd, const Picture& picture) {
+void PictureView::set_scale_for_mode(HWND hwnd, const ShownPicture& shown) {
   if (mode_ == ViewMode::OneToOne) scale_ = 1.0;
-  if (mode_ == ViewMode::Fit) scale_ = fitted_scale(hwnd, picture);
+  if (mode_ == ViewMode::Fit) scale_ = fitted_scale(hwnd, shown);
 }
 
-void PictureView::show_picture(HWND hwnd, const Picture& picture, int16_t AutoResize) {
+void PictureView::show_picture(HWND hwnd, const ShownPicture& shown, int16_t AutoResize) {
   if (mode_ == ViewMode::Zoomed) mode_ = chosen_mode_;
   x_ = 0;
   y_ = 0;
   drag_from_.reset();
-  set_scale_for_mode(hwnd, picture);
-  fit_window(hwnd, picture, AutoResize);
+  set_scale_for_mode(hwnd, shown);
+  fit_window(hwnd, shown, AutoResize);
 }
 
-void PictureView::fit_window(HWND hwnd, const Picture& picture, int16_t AutoResize) {
-  if (!scaled(picture)) {
+void PictureView::fit_window(HWND hwnd, const ShownPicture& shown, int16_t AutoResize) {
+  if (!scaled(shown)) {
     reset_view(view_);
-    MaximizeSize(hwnd, view_, picture, AutoResize);
+    MaximizeSize(hwnd, view_, shown.pixels, AutoResize);
     return;
   }
   if (!full_screen_) {
     sizing_ = true;
-    MaximizeSize(hwnd, view_, measured(scaled_width(picture), scaled_height(picture)), AutoResize);
+    MaximizeSize(hwnd, view_, measured(scaled_width(shown), scaled_height(shown)), AutoResize);
     sizing_ = false;
   }
-  clamp_offsets(picture);
-  show_bars(hwnd, picture);
+  clamp_offsets(shown);
+  show_bars(hwnd, shown);
   InvalidateRect(hwnd, nullptr, 1);
 }
 
-void PictureView::clamp_offsets(const Picture& picture) {
-  x_ = std::clamp<int64_t>(x_, 0, std::max<int64_t>(0, scaled_width(picture) - view_.cxClient));
-  y_ = std::clamp<int64_t>(y_, 0, std::max<int64_t>(0, scaled_height(picture) - view_.cyClient));
+void PictureView::clamp_offsets(const ShownPicture& shown) {
+  x_ = std::clamp<int64_t>(x_, 0, std::max<int64_t>(0, scaled_width(shown) - view_.cxClient));
+  y_ = std::clamp<int64_t>(y_, 0, std::max<int64_t>(0, scaled_height(shown) - view_.cyClient));
 }
 
-void PictureView::show_bars(HWND hwnd, const Picture& picture) {
+void PictureView::show_bars(HWND hwnd, const ShownPicture& shown) {
   // Showing a bar narrows the client area, which may call for the other.
   sizing_ = true;
   for (int pass = 0; pass < 2; ++pass) {
-    const int64_t across = scaled_width(picture) - view_.cxClient;
-    const int64_t down = scaled_height(picture) - view_.cyClient;
+    const int64_t across = scaled_width(shown) - view_.cxClient;
+    const int64_t down = scaled_height(shown) - view_.cyClient;
     view_.hscroll_on = !full_screen_ && across > 0 ? 1 : 0;
     view_.vscroll_on = !full_screen_ && down > 0 ? 1 : 0;
     SetScrollRange(hwnd, SB_HORZ, 0, view_.hscroll_on != 0 ? kPositions : 0, 0);
     SetScrollRange(hwnd, SB_VERT, 0, view_.vscroll_on != 0 ? kPositions : 0, 0);
-    clamp_offsets(picture);
+    clamp_offsets(shown);
     if (view_.hscroll_on != 0) SetScrollPos(hwnd, SB_HORZ, bar_position(x_, across), 1);
     if (view_.vscroll_on != 0) SetScrollPos(hwnd, SB_VERT, bar_position(y_, down), 1);
   }
   sizing_ = false;
 }
 
-void PictureView::set_mode(HWND hwnd, ViewMode mode, const Picture& picture, int16_t AutoResize) {
-  if (picture.image_loaded == 0) return;
+void PictureView::set_mode(HWND hwnd, ViewMode mode, const ShownPicture& shown,
+                           int16_t AutoResize) {
+  if (shown.pixels.image_loaded == 0) return;
   mode_ = chosen_mode_ = mode;
-  show_picture(hwnd, picture, AutoResize);
+  show_picture(hwnd, shown, AutoResize);
 }
 
-void PictureView::zoom(HWND hwnd, int direction, POINT about, const Picture& picture,
+double PictureView::zoom_target(HWND hwnd, int direction, const ShownPicture& shown) const {
+  // The fitted scale is a step of its own, so zooming back returns to it.
+  const double fitted = fitted_scale(hwnd, shown);
+  const double next = next_zoom_step(scale_, direction);
+  const bool passes_fit = direction > 0 ? (fitted > scale_ + kSameScale && fitted < next)
+                                        : (fitted < scale_ - kSameScale && fitted > next);
+  return passes_fit ? fitted : next;
+}
+
+void PictureView::zoom(HWND hwnd, int direction, POINT about, const ShownPicture& shown,
                        int16_t AutoResize) {
-  if (picture.image_loaded == 0) return;
+  if (shown.pixels.image_loaded == 0) return;
   // The picture point under `about`, in picture pixels.
-  const bool was_scaled = scaled(picture);
+  const bool was_scaled = scaled(shown);
   const double left = was_scaled ? double(x_) : double(view_.win_xoffset);
   const double top = was_scaled ? double(y_) : double(view_.win_yoffset);
   const double source_x = (left + about.x) / scale_;
   const double source_y = (top + about.y) / scale_;
 
-  // The fitted scale is a step of its own, so zooming back returns to it.
-  const double fitted = fitted_scale(hwnd, picture);
-  double next = next_zoom_step(scale_, direction);
-  const bool passes_fit = direction > 0 ? (fitted > scale_ + kSameScale && fitted < next)
-                                        : (fitted < scale_ - kSameScale && fitted > next);
-  scale_ = passes_fit ? fitted : next;
-  mode_ = std::abs(scale_ - fitted) <= kSameScale ? ViewMode::Fit : ViewMode::Zoomed;
+  scale_ = zoom_target(hwnd, direction, shown);
+  mode_ =
+      std::abs(scale_ - fitted_scale(hwnd, shown)) <= kSameScale ? ViewMode::Fit : ViewMode::Zoomed;
 
-  fit_window(hwnd, picture, AutoResize);
+  fit_window(hwnd, shown, AutoResize);
   const auto wanted_x = static_cast<int64_t>(std::llround(source_x * scale_ - about.x));
   const auto wanted_y = static_cast<int64_t>(std::llround(source_y * scale_ - about.y));
-  if (scaled(picture)) {
+  if (scaled(shown)) {
     x_ = wanted_x;
     y_ = wanted_y;
-    show_bars(hwnd, picture);
+    show_bars(hwnd, shown);
     InvalidateRect(hwnd, nullptr, 1);
     return;
   }
   // One-to-one: the scroll bars' positions place the picture.
-  const int64_t across = picture.bmWidth - view_.cxClient;
-  const int64_t down = picture.bmHeight - view_.cyClient;
+  const int64_t across = shown.pixels.bmWidth - view_.cxClient;
+  const int64_t down = shown.pixels.bmHeight - view_.cyClient;
   if (scrolls(hwnd, SB_HORZ))
-    scroll(hwnd, SB_HORZ, SB_THUMBPOSITION, bar_position(wanted_x, across), picture);
+    scroll(hwnd, SB_HORZ, SB_THUMBPOSITION, bar_position(wanted_x, across), shown);
   if (scrolls(hwnd, SB_VERT))
-    scroll(hwnd, SB_VERT, SB_THUMBPOSITION, bar_position(wanted_y, down), picture);
+    scroll(hwnd, SB_VERT, SB_THUMBPOSITION, bar_position(wanted_y, down), shown);
 }
 
-void PictureView::zoom_about_centre(HWND hwnd, int direction, const Picture& picture,
+void PictureView::zoom_about_centre(HWND hwnd, int direction, const ShownPicture& shown,
                                     int16_t AutoResize) {
-  zoom(hwnd, direction, POINT{view_.cxClient / 2, view_.cyClient / 2}, picture, AutoResize);
+  zoom(hwnd, direction, POINT{view_.cxClient / 2, view_.cyClient / 2}, shown, AutoResize);
 }
 
-void PictureView::toggle_full_screen(HWND hwnd, const Picture& picture) {
+void PictureView::toggle_full_screen(HWND hwnd, const ShownPicture& shown) {
   if (!full_screen_) {
     windowed_mode_ = mode_;
     windowed_scale_ = scale_;
@@ -217,28 +232,28 @@ void PictureView::toggle_full_screen(HWND hwnd, const Picture& picture) {
   }
   x_ = 0;
   y_ = 0;
-  if (picture.pDibInfo == nullptr) return;
-  set_scale_for_mode(hwnd, picture);
-  if (scaled(picture)) {
-    show_bars(hwnd, picture);
+  if (shown.pixels.pDibInfo == nullptr) return;
+  set_scale_for_mode(hwnd, shown);
+  if (scaled(shown)) {
+    show_bars(hwnd, shown);
   } else {
     reset_view(view_);
-    ReSizeWindow(hwnd, view_, picture);
+    ReSizeWindow(hwnd, view_, shown.pixels);
   }
   InvalidateRect(hwnd, nullptr, 1);
 }
 
-void PictureView::scroll(HWND hwnd, int bar, WPARAM code, int thumb, const Picture& picture) {
+void PictureView::scroll(HWND hwnd, int bar, WPARAM code, int thumb, const ShownPicture& shown) {
   if (!scrolls(hwnd, bar)) return;
-  if (!scaled(picture)) {
+  if (!scaled(shown)) {
     on_scroll(hwnd, bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL, code,
-              make_long(static_cast<WORD>(thumb), 0), view_, picture);
+              make_long(static_cast<WORD>(thumb), 0), view_, shown.pixels);
     return;
   }
   const bool horizontal = bar == SB_HORZ;
   int64_t& offset = horizontal ? x_ : y_;
   const int64_t extent =
-      horizontal ? scaled_width(picture) - view_.cxClient : scaled_height(picture) - view_.cyClient;
+      horizontal ? scaled_width(shown) - view_.cxClient : scaled_height(shown) - view_.cyClient;
   int position = bar_position(offset, extent);
   switch (code) {
     case SB_LINEUP:
@@ -265,39 +280,39 @@ void PictureView::scroll(HWND hwnd, int bar, WPARAM code, int thumb, const Pictu
   InvalidateRect(hwnd, nullptr, 0);
 }
 
-void PictureView::drag_to(HWND hwnd, POINT point, const Picture& picture) {
+void PictureView::drag_to(HWND hwnd, POINT point, const ShownPicture& shown) {
   const POINT from = *drag_from_;
   drag_from_ = point;
-  if (scaled(picture)) {
+  if (scaled(shown)) {
     x_ -= point.x - from.x;
     y_ -= point.y - from.y;
-    show_bars(hwnd, picture);
+    show_bars(hwnd, shown);
     InvalidateRect(hwnd, nullptr, 0);
     return;
   }
   // The one-to-one display places the picture by bar positions only.
-  const int64_t across = picture.bmWidth - view_.cxClient;
-  const int64_t down = picture.bmHeight - view_.cyClient;
+  const int64_t across = shown.pixels.bmWidth - view_.cxClient;
+  const int64_t down = shown.pixels.bmHeight - view_.cyClient;
   drag_offset_x_ -= point.x - from.x;
   drag_offset_y_ -= point.y - from.y;
   if (scrolls(hwnd, SB_HORZ)) {
-    scroll(hwnd, SB_HORZ, SB_THUMBPOSITION, bar_position(drag_offset_x_, across), picture);
+    scroll(hwnd, SB_HORZ, SB_THUMBPOSITION, bar_position(drag_offset_x_, across), shown);
   }
   if (scrolls(hwnd, SB_VERT)) {
-    scroll(hwnd, SB_VERT, SB_THUMBPOSITION, bar_position(drag_offset_y_, down), picture);
+    scroll(hwnd, SB_VERT, SB_THUMBPOSITION, bar_position(drag_offset_y_, down), shown);
   }
 }
 
 std::optional<LRESULT> PictureView::on_message(HWND hwnd, UINT message, WPARAM wParam,
-                                               LPARAM lParam, const Picture& picture) {
+                                               LPARAM lParam, const ShownPicture& shown) {
   switch (message) {
     case WM_MOUSEMOVE:
       pointer_ = point_of(lParam);
-      if (drag_from_ && picture.image_loaded != 0) drag_to(hwnd, pointer_, picture);
+      if (drag_from_ && shown.pixels.image_loaded != 0) drag_to(hwnd, pointer_, shown);
       return std::nullopt;
     case WM_LBUTTONDOWN:
       pointer_ = point_of(lParam);
-      if (picture.image_loaded != 0 && (scrolls(hwnd, SB_HORZ) || scrolls(hwnd, SB_VERT))) {
+      if (shown.pixels.image_loaded != 0 && (scrolls(hwnd, SB_HORZ) || scrolls(hwnd, SB_VERT))) {
         drag_from_ = pointer_;
         drag_offset_x_ = view_.win_xoffset;
         drag_offset_y_ = view_.win_yoffset;
@@ -313,28 +328,28 @@ std::optional<LRESULT> PictureView::on_message(HWND hwnd, UINT message, WPARAM w
         view_.cyClient = static_cast<int16_t>(high_word(lParam));
         return 0;
       }
-      if (picture.image_loaded == 0) return std::nullopt;
-      if (!scaled(picture) && !(mode_ == ViewMode::Fit && !full_screen_)) return std::nullopt;
-      on_size(hwnd, lParam, picture);
+      if (shown.pixels.image_loaded == 0) return std::nullopt;
+      if (!scaled(shown) && !(mode_ == ViewMode::Fit && !full_screen_)) return std::nullopt;
+      on_size(hwnd, lParam, shown);
       return 0;
     default:
       break;
   }
-  if (!scaled(picture) || picture.image_loaded == 0) return std::nullopt;
+  if (!scaled(shown) || shown.pixels.image_loaded == 0) return std::nullopt;
   switch (message) {
     case WM_PAINT:
-      return paint(hwnd, picture);
+      return paint(hwnd, shown);
     case WM_HSCROLL:
     case WM_VSCROLL:
       scroll(hwnd, message == WM_HSCROLL ? SB_HORZ : SB_VERT, wParam,
-             static_cast<int16_t>(low_word(lParam)), picture);
+             static_cast<int16_t>(low_word(lParam)), shown);
       return 0;
     default:
       return std::nullopt;
   }
 }
 
-void PictureView::on_size(HWND hwnd, LPARAM size, const Picture& picture) {
+void PictureView::on_size(HWND hwnd, LPARAM size, const ShownPicture& shown) {
   view_.cxClient = static_cast<int16_t>(low_word(size));
   view_.cyClient = static_cast<int16_t>(high_word(size));
   if (mode_ == ViewMode::Fit && !full_screen_) {
@@ -343,8 +358,8 @@ void PictureView::on_size(HWND hwnd, LPARAM size, const Picture& picture) {
     const int width = view_.cxClient + (view_.vscroll_on != 0 ? GetSystemMetrics(SM_CXVSCROLL) : 0);
     const int height =
         view_.cyClient + (view_.hscroll_on != 0 ? GetSystemMetrics(SM_CYHSCROLL) : 0);
-    scale_ = fit_scale(picture.image_width, picture.bmHeight, width, height);
-    if (!scaled(picture)) {
+    scale_ = fit_scale(shown.width, shown.height, width, height);
+    if (!scaled(shown)) {
       // One-to-one again: the one-to-one display takes over from its start.
       reset_view(view_);
       sizing_ = true;
@@ -357,27 +372,27 @@ void PictureView::on_size(HWND hwnd, LPARAM size, const Picture& picture) {
       return;
     }
   } else if (full_screen_ && mode_ == ViewMode::Fit) {
-    set_scale_for_mode(hwnd, picture);
+    set_scale_for_mode(hwnd, shown);
   }
-  show_bars(hwnd, picture);
+  show_bars(hwnd, shown);
   InvalidateRect(hwnd, nullptr, 1);
 }
 
-LRESULT PictureView::paint(HWND hwnd, const Picture& picture) {
+LRESULT PictureView::paint(HWND hwnd, const ShownPicture& shown) {
   RECT area;
   GetUpdateRect(hwnd, &area, 0);
   PAINTSTRUCT paint_info;
   const HDC hdc = BeginPaint(hwnd, &paint_info);
   if (area.right > area.left && area.bottom > area.top) {
-    if (picture.is_8bit()) {
-      if (const HPALETTE palette = palette_handle(picture)) {
+    if (shown.pixels.is_8bit()) {
+      if (const HPALETTE palette = palette_handle(shown.pixels)) {
         SelectPalette(hdc, palette, 0);
         RealizePalette(hdc);
       }
     }
     // A picture smaller than the screen stands in its middle there.
-    const int64_t width = scaled_width(picture);
-    const int64_t height = scaled_height(picture);
+    const int64_t width = scaled_width(shown);
+    const int64_t height = scaled_height(shown);
     const int32_t origin_x = full_screen_ && width < view_.cxClient
                                  ? static_cast<int32_t>((view_.cxClient - width) / 2)
                                  : 0;
@@ -385,7 +400,7 @@ LRESULT PictureView::paint(HWND hwnd, const Picture& picture) {
                                  ? static_cast<int32_t>((view_.cyClient - height) / 2)
                                  : 0;
     ScaledPlacement placement;
-    placement.scale = scale_;
+    placement.scale = scale_ / shown.reduction;
     placement.width = area.right - area.left;
     placement.height = area.bottom - area.top;
     // Area point (0, 0) is client point (area.left, area.top).
@@ -395,7 +410,7 @@ LRESULT PictureView::paint(HWND hwnd, const Picture& picture) {
     placement.source_y = std::max<int64_t>(0, first_y);
     placement.left = static_cast<int32_t>(std::max<int64_t>(0, -first_x));
     placement.top = static_cast<int32_t>(std::max<int64_t>(0, -first_y));
-    image_.render(picture, placement);
+    image_.render(shown.pixels, placement);
     SetMapMode(hdc, MM_TEXT);
     SetDIBitsToDevice(hdc, area.left, area.top, image_.width(), image_.height(), 0, 0, 0,
                       static_cast<UINT>(image_.height()), image_.bits(), image_.header(),

@@ -18,6 +18,18 @@ namespace pv::app {
 
 enum class ViewMode { OneToOne, Fit, Zoomed };
 
+// The picture as the view shows it: the current picture, or a reduced
+// decode of its file standing in for it until the picture itself is needed.
+// The size is always the picture's own.
+struct ShownPicture {
+  const Picture& pixels;
+  int32_t width;
+  int32_t height;
+  double reduction = 1.0;  // pixels' size over the picture's own
+};
+
+ShownPicture shown_whole(const Picture& picture);
+
 // The zoom steps: shrinking by 1/8 to enlarging by 8.
 double next_zoom_step(double scale, int direction);
 
@@ -32,47 +44,52 @@ class PictureView {
   ViewMode mode() const { return mode_; }
   double scale() const { return scale_; }
   bool full_screen() const { return full_screen_; }
+  // The next picture will be shown fitted to the screen or the window.
+  bool shows_fitted() const;
+  // The scale `direction` zooms to from here.
+  double zoom_target(win::HWND hwnd, int direction, const ShownPicture& shown) const;
   // The view mode for the next picture; nothing is shown anew.
   void set_start_mode(ViewMode mode) { mode_ = chosen_mode_ = mode; }
 
   // Fits the window to a newly loaded or changed picture, in the view mode
   // last chosen: a zoom lasts for one picture.
-  void show_picture(win::HWND hwnd, const Picture& picture, int16_t AutoResize);
+  void show_picture(win::HWND hwnd, const ShownPicture& shown, int16_t AutoResize);
 
   // The view keys. Each repaints what it changes.
-  void set_mode(win::HWND hwnd, ViewMode mode, const Picture& picture, int16_t AutoResize);
+  void set_mode(win::HWND hwnd, ViewMode mode, const ShownPicture& shown, int16_t AutoResize);
   // One step in (+1) or out (-1), keeping the picture point under `about`
   // (client coordinates) where it is.
-  void zoom(win::HWND hwnd, int direction, win::POINT about, const Picture& picture,
+  void zoom(win::HWND hwnd, int direction, win::POINT about, const ShownPicture& shown,
             int16_t AutoResize);
-  void zoom_about_centre(win::HWND hwnd, int direction, const Picture& picture, int16_t AutoResize);
-  void toggle_full_screen(win::HWND hwnd, const Picture& picture);
+  void zoom_about_centre(win::HWND hwnd, int direction, const ShownPicture& shown,
+                         int16_t AutoResize);
+  void toggle_full_screen(win::HWND hwnd, const ShownPicture& shown);
 
   // The messages of the display while the scaled view shows the picture;
   // nothing when the one-to-one display answers them.
   std::optional<win::LRESULT> on_message(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
-                                         win::LPARAM lParam, const Picture& picture);
+                                         win::LPARAM lParam, const ShownPicture& shown);
   // Scrolls along a bar as the scroll bars do, in either display.
-  void scroll(win::HWND hwnd, int bar, win::WPARAM code, int thumb, const Picture& picture);
+  void scroll(win::HWND hwnd, int bar, win::WPARAM code, int thumb, const ShownPicture& shown);
   // Whether the picture is wider (SB_HORZ) or taller than what shows it.
   bool scrolls(win::HWND hwnd, int bar) const;
   win::POINT pointer() const { return pointer_; }
 
  private:
-  bool scaled(const Picture& picture) const;
-  int64_t scaled_width(const Picture& picture) const;
-  int64_t scaled_height(const Picture& picture) const;
+  bool scaled(const ShownPicture& shown) const;
+  int64_t scaled_width(const ShownPicture& shown) const;
+  int64_t scaled_height(const ShownPicture& shown) const;
   // Sizes the window to the scaled picture as the fitting rules size it.
-  void fit_window(win::HWND hwnd, const Picture& picture, int16_t AutoResize);
+  void fit_window(win::HWND hwnd, const ShownPicture& shown, int16_t AutoResize);
   // The scale at which the picture fits the screen (or, full screen, the
   // client area).
-  double fitted_scale(win::HWND hwnd, const Picture& picture) const;
-  void set_scale_for_mode(win::HWND hwnd, const Picture& picture);
-  void clamp_offsets(const Picture& picture);
-  void show_bars(win::HWND hwnd, const Picture& picture);
-  win::LRESULT paint(win::HWND hwnd, const Picture& picture);
-  void on_size(win::HWND hwnd, win::LPARAM size, const Picture& picture);
-  void drag_to(win::HWND hwnd, win::POINT point, const Picture& picture);
+  double fitted_scale(win::HWND hwnd, const ShownPicture& shown) const;
+  void set_scale_for_mode(win::HWND hwnd, const ShownPicture& shown);
+  void clamp_offsets(const ShownPicture& shown);
+  void show_bars(win::HWND hwnd, const ShownPicture& shown);
+  win::LRESULT paint(win::HWND hwnd, const ShownPicture& shown);
+  void on_size(win::HWND hwnd, win::LPARAM size, const ShownPicture& shown);
+  void drag_to(win::HWND hwnd, win::POINT point, const ShownPicture& shown);
 
   View& view_;
   ViewMode mode_ = ViewMode::OneToOne;

@@ -172,6 +172,13 @@ void UpdateCaptionBar(HWND hwnd, const std::string& file_name, const Picture& pi
   SetWindowText(hwnd, caption_text(file_name, picture).c_str());
 }
 
+void UpdateCaptionBar(HWND hwnd, const std::string& file_name, int32_t width, int32_t height) {
+  Picture sized;
+  sized.image_width = width;
+  sized.bmHeight = height;
+  UpdateCaptionBar(hwnd, file_name, sized);
+}
+
 LRESULT on_paint(HWND hwnd, View& view, const Picture& picture, int32_t nColors) {
   if (picture.image_loaded == 0) return DefWindowProc(hwnd, WM_PAINT, 0, 0);
   view.ReSizing = 0;

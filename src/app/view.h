@@ -42,6 +42,8 @@ void MaximizeSize(win::HWND hwnd, View& view, const Picture& picture, int16_t Au
 // "Picvane - NAME WxH" with the real width.
 std::string caption_text(const std::string& file_name, const Picture& picture);
 void UpdateCaptionBar(win::HWND hwnd, const std::string& file_name, const Picture& picture);
+// The same for a picture of `width` x `height` pixels not decoded whole yet.
+void UpdateCaptionBar(win::HWND hwnd, const std::string& file_name, int32_t width, int32_t height);
 
 // The main window's handlers of WM_PAINT, WM_QUERYNEWPALETTE,
 // WM_PALETTECHANGED, WM_SIZE, WM_HSCROLL and WM_VSCROLL.

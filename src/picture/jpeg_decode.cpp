@@ -37,12 +37,13 @@ void check_data_can_code_picture(decompress_info_ptr cinfo, const JpegDecompress
                                  FILE* input) {
   const int64_t left = bytes_left(input);
   if (left < 0) return;
-  const int64_t bytes = left + decoder.bytes_buffered();
-  const int64_t blocks = decoder.blocks();
-  if (!decoder.arithmetic() && bytes * 8 * kSmallestPart < blocks)
-    raise_error(cinfo->emethods, kPrematureEnd);
-  if (blocks > kFreeBlocks && bytes < blocks * kLeastBytesPerBlock) {
-    raise_error(cinfo->emethods, kTooLittleData, {cinfo->image_width, cinfo->image_height});
+  switch (data_shortage(left + decoder.bytes_buffered(), decoder.blocks(), decoder.arithmetic())) {
+    case DataShortage::None:
+      return;
+    case DataShortage::PrematureEnd:
+      raise_error(cinfo->emethods, kPrematureEnd);
+    case DataShortage::TooLittleData:
+      raise_error(cinfo->emethods, kTooLittleData, {cinfo->image_width, cinfo->image_height});
   }
 }
 
@@ -80,6 +81,13 @@ void d_ui_method_selection(decompress_info_ptr cinfo) {
   if (cinfo->jpeg_color_space == CS_GRAYSCALE) cinfo->out_color_space = CS_GRAYSCALE;
   if (cinfo->jpeg_color_space == CS_CMYK) cinfo->out_color_space = CS_CMYK;
   jselwdisp(cinfo);
+}
+
+DataShortage data_shortage(int64_t bytes, int64_t blocks, bool arithmetic) {
+  if (!arithmetic && bytes * 8 * kSmallestPart < blocks) return DataShortage::PrematureEnd;
+  if (blocks > kFreeBlocks && bytes < blocks * kLeastBytesPerBlock)
+    return DataShortage::TooLittleData;
+  return DataShortage::None;
 }
 
 void make_DIB(const char* szFileName, int16_t TwoPassQuant, int16_t Dithering) {

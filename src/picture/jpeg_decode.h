@@ -16,4 +16,11 @@ void make_DIB(const char* szFileName, int16_t TwoPassQuant, int16_t Dithering);
 // installs the display writer.
 void d_ui_method_selection(decompress_info_ptr cinfo);
 
+// Whether `bytes` of coded data could hold a picture of `blocks` 8x8
+// blocks, checked before the picture is allocated: a file cut short beyond
+// use ends as "Premature end of JPEG file", a large picture with too little
+// data for its size as "Too little data for a picture of W x H pixels".
+enum class DataShortage { None, PrematureEnd, TooLittleData };
+DataShortage data_shortage(int64_t bytes, int64_t blocks, bool arithmetic);
+
 }  // namespace pv

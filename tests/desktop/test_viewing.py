@@ -124,7 +124,9 @@ class ViewingTest(unittest.TestCase):
                 sampled = ImageChops.difference(
                     shown.crop(band), self.decoded.resize((width, height), Image.NEAREST)
                     .crop(band))
-                self.assertLess(max(ImageStat.Stat(averaged).mean), 3.0)
+                # The fit comes from a decode reduced to 3/8 in the DCT,
+                # averaged down: close to the box average, far from sampling.
+                self.assertLess(max(ImageStat.Stat(averaged).mean), 4.0)
                 self.assertGreater(max(ImageStat.Stat(sampled).mean), 8.0)
 
     def test_one_to_one_zoom_steps_wheel_and_drag(self):

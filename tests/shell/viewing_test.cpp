@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "app/browse_list.h"
@@ -12,6 +13,7 @@
 #include "app/picture_view.h"
 #include "app/scaled_image.h"
 #include "core/options.h"
+#include "picture/reduced_jpeg.h"
 #include "picture_helpers.h"
 #include "shell/picvane_window.h"
 #include "support/desktop_fixture.h"
@@ -468,6 +470,188 @@ TEST_F(ViewingTest, AutoOrientTurnsEachOrientationUprightAndSaveWritesItSo) {
       }
     }
   }
+}
+
+// A photo-like picture: gradients under fine stripes and grain, with a
+// flat patch of `color` (0xRRGGBB) in its middle, so each file is told apart.
+std::vector<uint8_t> photo(int width, int height, uint32_t color) {
+  std::vector<uint8_t> samples(static_cast<size_t>(width) * height * 3);
+  uint32_t grain = 12345;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      grain = grain * 1103515245 + 12345;
+      const bool patch =
+          std::abs(x - width / 2) < width / 6 && std::abs(y - height / 2) < height / 6;
+      for (int c = 0; c < 3; ++c) {
+        const int base = patch ? int(color >> (16 - 8 * c) & 0xFF)
+                               : (x * 200 / width + y * 55 / height + (x / 4 % 2) * 40 * (c == 1) +
+                                  int(grain >> 28));
+        samples[(static_cast<size_t>(y) * width + x) * 3 + c] =
+            static_cast<uint8_t>(std::clamp(base, 0, 255));
+      }
+    }
+  }
+  return samples;
+}
+
+TEST(ReducedJpegTest, TheScaleIsTheSmallestEighthThatCoversTheFit) {
+  struct Case {
+    int32_t width, height, box_width, box_height, eighths;
+  };
+  for (const Case c : {Case{6028, 3391, 1600, 1000, 3}, Case{1264, 868, 640, 480, 5},
+                       Case{1600, 1000, 1600, 1000, 8}, Case{2000, 1000, 1000, 1000, 4},
+                       Case{32000, 100, 640, 480, 1}, Case{641, 100, 640, 480, 8}}) {
+    EXPECT_EQ(reduced_eighths(c.width, c.height, c.box_width, c.box_height), c.eighths)
+        << c.width << "x" << c.height << " in " << c.box_width << "x" << c.box_height;
+  }
+}
+
+// What is not decoded reduced is decoded whole, as before: a picture that
+// fits, a progressive or damaged file, one past the size bound, a stop.
+TEST(ReducedJpegTest, OnlyAWholeSingleScanPictureLargerThanTheBoxIsReduced) {
+  test::ScratchDir dir;
+  const auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+    test::write_file(dir.path() / name, bytes);
+    return (dir.path() / name).string();
+  };
+  const auto samples = test::pattern(400, 300, 3);
+  const auto plain = test::encode_jpeg(400, 300, test::JpegKind::Rgb, samples);
+  std::vector<uint8_t> cut(plain.begin(), plain.begin() + static_cast<long>(plain.size() * 3 / 4));
+  const std::atomic<bool> go{false};
+  const std::atomic<bool> stopped{true};
+  const auto reduced = decode_reduced_jpeg(write("plain.jpg", plain), 200, 200, SIZE_MAX, go);
+  ASSERT_TRUE(reduced);
+  EXPECT_EQ(reduced->eighths, 4);
+  EXPECT_EQ(reduced->width, 200);
+  EXPECT_EQ(reduced->height, 150);
+  EXPECT_EQ(reduced->full_width, 400);
+  EXPECT_EQ(reduced->full_height, 300);
+  EXPECT_EQ(reduced->rows.size(), size_t{3 * 200 * 150});
+  EXPECT_FALSE(decode_reduced_jpeg((dir.path() / "plain.jpg").string(), 400, 300, SIZE_MAX, go));
+  EXPECT_FALSE(
+      decode_reduced_jpeg((dir.path() / "plain.jpg").string(), 200, 200, 3 * 200 * 150 - 1, go));
+  EXPECT_FALSE(
+      decode_reduced_jpeg((dir.path() / "plain.jpg").string(), 200, 200, SIZE_MAX, stopped));
+  EXPECT_FALSE(decode_reduced_jpeg(write("cut.jpg", cut), 200, 200, SIZE_MAX, go));
+  EXPECT_FALSE(decode_reduced_jpeg(
+      write("progressive.jpg", test::encode_jpeg(400, 300, test::JpegKind::Rgb, samples, true)),
+      200, 200, SIZE_MAX, go));
+  EXPECT_FALSE(decode_reduced_jpeg(
+      write("cmyk.jpg",
+            test::encode_jpeg(400, 300, test::JpegKind::Cmyk, test::pattern(400, 300, 4))),
+      200, 200, SIZE_MAX, go));
+  EXPECT_FALSE(decode_reduced_jpeg((dir.path() / "missing.jpg").string(), 200, 200, SIZE_MAX, go));
+}
+
+class ReducedViewTest : public ViewingTest {
+ protected:
+  static constexpr int kWidth = 1264;
+  static constexpr int kHeight = 868;
+  void write_photo(const fs::path& path, uint32_t color) {
+    test::write_file(path, test::encode_jpeg(kWidth, kHeight, test::JpegKind::Rgb,
+                                             photo(kWidth, kHeight, color)));
+  }
+  // The middle of the client area, inside the flat patch.
+  uint32_t middle() const {
+    const Size shown = client();
+    return surface().at(shown.width / 2, shown.height / 2);
+  }
+  static bool near(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)) > 3) return false;
+    }
+    return true;
+  }
+};
+
+// In fit view a large JPEG is shown from a reduced decode; the caption has
+// its real size from the start, and the picture is decoded whole only when
+// the view goes past what the reduced one shows.
+TEST_F(ReducedViewTest, FitViewShowsAReducedDecodeCloseToTheAreaAverageOfTheWholeOne) {
+  write_photo(work / "photo.jpg", 0x3080C0);
+  start();
+  window->start_in(ViewMode::Fit);
+  window->open_file("photo.jpg");
+  backend.dispatch_pending();
+  EXPECT_EQ(caption(), "Picvane - photo.jpg 1264x868");
+  EXPECT_EQ(current_picture().image_loaded, 0);
+  EXPECT_DOUBLE_EQ(window->picture_view().scale(), 0.5);
+  EXPECT_EQ(client(), (Size{632, 434}));
+  const std::vector<uint32_t> fitted = surface().pixels;
+
+  // Zooming out needs nothing more; one-to-one needs the whole picture.
+  press(VK_SUBTRACT);
+  EXPECT_EQ(current_picture().image_loaded, 0);
+  press('0');
+  EXPECT_EQ(surface().pixels, fitted);
+  press('1');
+  ASSERT_EQ(current_picture().image_loaded, 1);
+  EXPECT_EQ(caption(), "Picvane - photo.jpg 1264x868");
+  for (int y = 0; y < client().height; y += 7) {
+    for (int x = 0; x < client().width; x += 7) {
+      ASSERT_EQ(surface().at(x, y), picture_color(x, y)) << x << "," << y;
+    }
+  }
+
+  // The reduced decode's fit against the whole picture area-averaged.
+  double total = 0;
+  double worst = 0;
+  int count = 0;
+  for (int y = 0; y < 434; y += 2) {
+    for (int x = 0; x < 632; x += 2) {
+      const double d = distance(fitted[static_cast<size_t>(y) * 632 + x],
+                                area_average(current_picture(), 0.5, x, y));
+      total += d;
+      worst = std::max(worst, d);
+      ++count;
+    }
+  }
+  // The reduced decode averages in the DCT, not over boxes: grain and
+  // stripes leave about 3.7 on average and 20 at worst here, where a
+  // misplaced or missing part would leave 100 and more.
+  EXPECT_LT(total / count, 4.5);
+  EXPECT_LT(worst, 24.0);
+}
+
+TEST_F(ReducedViewTest, BrowsingFasterThanThePreloadShowsThePictureItsCaptionNames) {
+  fs::create_directory(work / "c");
+  const uint32_t colors[] = {0xC02020, 0x20C020, 0x2020C0, 0xC0C020, 0x20C0C0, 0xC020C0};
+  for (int i = 0; i < 6; ++i)
+    write_photo(work / "c" / ("p" + std::to_string(i) + ".jpg"), colors[i]);
+  start();
+  window->start_in(ViewMode::Fit);
+  ASSERT_TRUE(window->open_arguments({"c/p0.jpg"}));
+  backend.dispatch_pending();
+  ASSERT_TRUE(near(middle(), colors[0])) << std::hex << middle();
+
+  // The next picture is being made ready after the paint; keys come
+  // before it can be done, and faster than any decode.
+  press(VK_SPACE);
+  for (int i = 0; i < 3; ++i)
+    input::key_down(hwnd(), VK_SPACE, 0);
+  backend.dispatch_pending();
+  EXPECT_EQ(caption(), "Picvane - c/p4.jpg 1264x868");
+  EXPECT_TRUE(near(middle(), colors[4])) << std::hex << middle();
+
+  // Back one is the picture kept; forward again is decoded anew.
+  press(VK_BACK);
+  EXPECT_EQ(caption(), "Picvane - c/p3.jpg 1264x868");
+  EXPECT_TRUE(near(middle(), colors[3])) << std::hex << middle();
+
+  // A file changed after it was made ready is shown as it is now.
+  const auto when = fs::last_write_time(work / "c" / "p4.jpg");
+  write_photo(work / "c" / "p4.jpg", 0x808080);
+  fs::last_write_time(work / "c" / "p4.jpg", when + std::chrono::seconds(5));
+  press(VK_SPACE);
+  EXPECT_EQ(caption(), "Picvane - c/p4.jpg 1264x868");
+  EXPECT_TRUE(near(middle(), 0x808080)) << std::hex << middle();
+
+  // Going on while the next one decodes, then back and forth.
+  for (int key : {VK_SPACE, VK_BACK, VK_SPACE, VK_SPACE, VK_BACK, VK_BACK})
+    input::key_down(hwnd(), key, 0);
+  backend.dispatch_pending();
+  EXPECT_EQ(caption(), "Picvane - c/p4.jpg 1264x868");
+  EXPECT_TRUE(near(middle(), 0x808080)) << std::hex << middle();
 }
 
 }  // namespace
