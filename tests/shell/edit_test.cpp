@@ -16,6 +16,7 @@
 #include "shell/resize_dialog.h"
 #include "shell/resources.h"
 #include "support/desktop_fixture.h"
+#include "support/support.h"
 
 namespace pv::shell::testing {
 namespace {
@@ -521,6 +522,69 @@ TEST_F(EditTest, EditsInTheProgramSaveWhatPicvaneConvertWrites) {
     const std::vector<uint8_t> ours = file_bytes(work / s.saved);
     EXPECT_GT(ours.size(), 18u);
     EXPECT_EQ(ours, file_bytes(work / theirs));
+  }
+}
+
+// In fit view a large JPEG is shown from a reduced decode; each command
+// that acts on the picture decodes it whole first, so it gives the very
+// bytes it gives at one-to-one.
+TEST_F(EditTest, InFitViewEachCommandGivesTheBytesItGivesAtOneToOne) {
+  constexpr int kWidth = 1264;
+  constexpr int kHeight = 868;
+  test::write_file(work / "photo.jpg", test::encode_jpeg(kWidth, kHeight, test::JpegKind::Rgb,
+                                                         test::pattern(kWidth, kHeight, 3)));
+  const auto save_as = [this](char letter, std::string name) {
+    return [this, letter, name] {
+      options().SaveFileFormat = letter;
+      then([name] {
+        input::type_text(item(kIdName), name);
+        input::click(item(IDOK));
+      });
+      command(kSave);
+    };
+  };
+  struct Case {
+    std::function<void()> run;
+    const char* saved;  // the file written, else the picture is compared
+  };
+  const Case cases[] = {
+      {[this] { command(kRotate); }, nullptr},
+      {[this] { command(kFlipHorizontal); }, nullptr},
+      {[this] { command(kFlipVertical); }, nullptr},
+      {[this] { adjust(kHsvAdjustment, 40, -30, 20); }, nullptr},
+      {[this] { adjust(kColorBalance, -60, 25, 90); }, nullptr},
+      {[this] { resize_through_dialog("500", "300"); }, nullptr},
+      {save_as('j', "out.jpg"), "out.jpg"},
+      {save_as('g', "out.gif"), "out.gif"},
+      {save_as('t', "out.tga"), "out.tga"},
+      {save_as('b', "win.bmp"), "win.bmp"},
+      {save_as('o', "os2.bmp"), "os2.bmp"},
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(k);
+    const Case& c = cases[k];
+    std::vector<uint8_t> result[2];
+    for (const ViewMode mode : {ViewMode::OneToOne, ViewMode::Fit}) {
+      window->start_in(mode);
+      window->open_file("photo.jpg");
+      backend.dispatch_pending();
+      ASSERT_EQ(current_picture().image_loaded, mode == ViewMode::Fit ? 0 : 1);
+      ASSERT_EQ(caption(), "Picvane - photo.jpg 1264x868");
+      c.run();
+      ASSERT_EQ(current_picture().image_loaded, 1);
+      std::vector<uint8_t>& bytes = result[mode == ViewMode::Fit];
+      if (c.saved != nullptr) {
+        bytes = file_bytes(work / c.saved);
+        fs::remove(work / c.saved);
+      } else {
+        bytes = pixel_bytes();
+        const Picture& p = current_picture();
+        for (const int32_t size : {p.image_width, p.bmHeight})
+          bytes.push_back(static_cast<uint8_t>(size));
+      }
+    }
+    ASSERT_FALSE(result[0].empty());
+    EXPECT_TRUE(result[0] == result[1]);
   }
 }
 
