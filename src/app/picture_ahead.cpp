@@ -1,7 +1,5 @@
 #include "app/picture_ahead.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "picture/jpeg_metadata.h"
@@ -24,10 +22,9 @@ std::optional<StandIn> make_stand_in(ReducedJpeg reduced, const std::string& pat
                                      bool (*orient)(const std::string&, Picture&)) {
   StandIn stand_in;
   Picture& picture = stand_in.picture;
+  // The picture's own pixel block is never touched before it goes.
   if (!make_picture_blocks(picture, reduced.width, reduced.height, 24)) return std::nullopt;
-  std::memcpy(picture.hpixels.data(), reduced.rows.data(),
-              std::min(reduced.rows.size(), picture.hpixels.size()));
-  reduced.rows = {};
+  replace_pixels(picture, std::move(reduced.rows), reduced.width, reduced.height);
   picture.image_loaded = 1;
   bool turned = false;
   if (orient != nullptr) {

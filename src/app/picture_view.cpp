@@ -18,6 +18,7 @@ constexpr double kZoomSteps[] = {1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.
 // Scales closer than this are the same step.
 constexpr double kSameScale = 1e-6;
 constexpr int kPositions = 100;
+constexpr int32_t kStripRows = 32;
 
 // A picture of the scaled size, for the fitting rules, which only measure.
 Picture measured(int64_t width, int64_t height) {
@@ -402,19 +403,22 @@ LRESULT PictureView::paint(HWND hwnd, const ShownPicture& shown) {
     ScaledPlacement placement;
     placement.scale = scale_ / shown.reduction;
     placement.width = area.right - area.left;
-    placement.height = area.bottom - area.top;
     // Area point (0, 0) is client point (area.left, area.top).
     const int64_t first_x = x_ + area.left - origin_x;
-    const int64_t first_y = y_ + area.top - origin_y;
     placement.source_x = std::max<int64_t>(0, first_x);
-    placement.source_y = std::max<int64_t>(0, first_y);
     placement.left = static_cast<int32_t>(std::max<int64_t>(0, -first_x));
-    placement.top = static_cast<int32_t>(std::max<int64_t>(0, -first_y));
-    image_.render(shown.pixels, placement);
     SetMapMode(hdc, MM_TEXT);
-    SetDIBitsToDevice(hdc, area.left, area.top, image_.width(), image_.height(), 0, 0, 0,
-                      static_cast<UINT>(image_.height()), image_.bits(), image_.header(),
-                      DIB_PAL_COLORS);
+    // In strips, so the rendering never holds a second copy of the screen.
+    for (int32_t strip = area.top; strip < area.bottom; strip += kStripRows) {
+      placement.height = std::min(kStripRows, area.bottom - strip);
+      const int64_t first_y = y_ + strip - origin_y;
+      placement.source_y = std::max<int64_t>(0, first_y);
+      placement.top = static_cast<int32_t>(std::clamp<int64_t>(-first_y, 0, placement.height));
+      image_.render(shown.pixels, placement);
+      SetDIBitsToDevice(hdc, area.left, strip, image_.width(), image_.height(), 0, 0, 0,
+                        static_cast<UINT>(image_.height()), image_.bits(), image_.header(),
+                        DIB_PAL_COLORS);
+    }
   }
   ValidateRect(hwnd, &area);
   EndPaint(hwnd, &paint_info);

@@ -45,6 +45,13 @@ Block allocate_block(size_t bytes, Fill fill) {
   return block;
 }
 
+Block adopt_block(uint8_t* bytes, size_t size) {
+  Block block;
+  block.bytes_.reset(bytes);
+  if (block.bytes_) block.size_ = size;
+  return block;
+}
+
 void fail_allocation_after(int64_t n, bool sticky) {
   injection = FailureInjection{n, sticky, false};
 }

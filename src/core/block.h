@@ -28,12 +28,17 @@ class Block {
 
  private:
   friend Block allocate_block(size_t bytes, Fill fill);
+  friend Block adopt_block(uint8_t* bytes, size_t size);
   std::unique_ptr<uint8_t[], FreeDeleter> bytes_;
   size_t size_ = 0;
 };
 
 // Returns an empty Block when there is no memory (or a test says so).
 Block allocate_block(size_t bytes, Fill fill);
+
+// Takes over `bytes`, from std::malloc or std::calloc, as a block of `size`
+// bytes: memory made where the gate is not used, on another thread.
+Block adopt_block(uint8_t* bytes, size_t size);
 
 // Raw allocation through the same gate; null on failure. Free with free_raw.
 void* allocate_raw(size_t bytes, Fill fill);

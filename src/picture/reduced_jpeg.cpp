@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 extern "C" {
@@ -95,10 +96,14 @@ bool run_decode(Decode& decode, FILE* input, int box_width, int box_height, size
   result.width = static_cast<int32_t>(library.output_width);
   result.height = static_cast<int32_t>(library.output_height);
   const size_t stride = 3 * static_cast<size_t>(padded_width(result.width));
-  if (stride * static_cast<size_t>(result.height) > max_bytes) return false;
+  const auto size =
+      static_cast<size_t>(pixel_block_size(padded_width(result.width), result.height, 24));
+  if (size > max_bytes) return false;
 
   jpeg_start_decompress(&library);
-  result.rows.resize(stride * static_cast<size_t>(result.height));
+  // Not through the allocation gate, which belongs to the window's thread.
+  result.rows = adopt_block(static_cast<uint8_t*>(std::calloc(size, 1)), size);
+  if (!result.rows) return false;
   // The first row read is the bottom row of the block.
   uint8_t* const bottom = result.rows.data() + stride * static_cast<size_t>(result.height - 1);
   JSAMPROW rows[kRowsPerRead];

@@ -10,14 +10,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "core/block.h"
 
 namespace pv {
 
 struct ReducedJpeg {
   // Bottom-up rows of blue, green and red, padded_width(width) pixels each:
   // a 24-bit picture's pixel block.
-  std::vector<uint8_t> rows;
+  Block rows;
   int32_t width = 0;
   int32_t height = 0;
   int32_t full_width = 0;  // the picture's own size

@@ -526,7 +526,7 @@ TEST(ReducedJpegTest, OnlyAWholeSingleScanPictureLargerThanTheBoxIsReduced) {
   EXPECT_EQ(reduced->height, 150);
   EXPECT_EQ(reduced->full_width, 400);
   EXPECT_EQ(reduced->full_height, 300);
-  EXPECT_EQ(reduced->rows.size(), size_t{3 * 200 * 150});
+  EXPECT_EQ(reduced->rows.size(), size_t{3 * 201 * 150});
   EXPECT_FALSE(decode_reduced_jpeg((dir.path() / "plain.jpg").string(), 400, 300, SIZE_MAX, go));
   EXPECT_FALSE(
       decode_reduced_jpeg((dir.path() / "plain.jpg").string(), 200, 200, 3 * 200 * 150 - 1, go));
