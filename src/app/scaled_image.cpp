@@ -181,17 +181,15 @@ void ScaledImage::render_rows(const Picture& picture, const ScaledPlacement& pla
   // An 8-bit row is first spelt out in its table's colours, so one loop
   // serves both.
   std::vector<uint8_t> spelt(eight_bit ? 3 * static_cast<size_t>(source_width) : 0);
-  // Blue, green, red sums per shown column: of one source row, then of the
-  // rows a shown row covers.
-  std::vector<float> row_sums(3 * static_cast<size_t>(columns));
+  // Blue, green, red sums per shown column of the rows a shown row covers.
   std::vector<float> sums(3 * static_cast<size_t>(columns));
   for (int32_t y = 0; y < rows; ++y) {
-    std::fill(sums.begin(), sums.end(), 0.0f);
     const Span& row_span = down[static_cast<size_t>(y)];
     for (int32_t t = 0; t < row_span.count; ++t) {
       const float row_weight = t == 0                    ? row_span.first_weight
                                : t == row_span.count - 1 ? row_span.last_weight
                                                          : 1.0f;
+      const bool first_row = t == 0;
       const uint8_t* source = picture.row(row_span.source + t);
       if (eight_bit) {
         for (int32_t x = 0; x < source_width; ++x) {
@@ -221,20 +219,21 @@ void ScaledImage::render_rows(const Picture& picture, const ScaledPlacement& pla
           green += static_cast<float>(whole[1]) + span.last_weight * end[1];
           red += static_cast<float>(whole[2]) + span.last_weight * end[2];
         }
-        float* sum = &row_sums[3 * static_cast<size_t>(x)];
-        sum[0] = blue;
-        sum[1] = green;
-        sum[2] = red;
+        float* sum = &sums[3 * static_cast<size_t>(x)];
+        // The first row sets the sums, so they need no clearing.
+        sum[0] = (first_row ? 0.0f : sum[0]) + row_weight * blue;
+        sum[1] = (first_row ? 0.0f : sum[1]) + row_weight * green;
+        sum[2] = (first_row ? 0.0f : sum[2]) + row_weight * red;
       }
-      for (size_t k = 0; k < sums.size(); ++k)
-        sums[k] += row_weight * row_sums[k];
     }
     uint8_t* target = target_row(y);
+    const float row_area = row_span.total;
     for (int32_t x = 0; x < columns; ++x) {
-      const float area = across[static_cast<size_t>(x)].total * row_span.total;
+      const float inverse = 1.0f / (across[static_cast<size_t>(x)].total * row_area);
       const float* sum = &sums[3 * static_cast<size_t>(x)];
-      const auto channel = [area](float value) {
-        return static_cast<uint8_t>(std::clamp(std::lround(value / area), 0L, 255L));
+      // Sums are never negative: adding a half and truncating rounds.
+      const auto channel = [inverse](float value) {
+        return static_cast<uint8_t>(std::min(value * inverse + 0.5f, 255.0f));
       };
       if (eight_bit) {
         const int blue = channel(sum[0]) >> 3;
