@@ -22,7 +22,6 @@ later reading counts. CPU time is the program's user plus system time from
 """
 
 import argparse
-import ctypes
 import os
 import re
 import statistics
@@ -33,14 +32,14 @@ import time
 
 from PIL import Image
 
-from viewers import PATCH, Z_PIXMAP, Screen
+from xscreen import Screen, cpu_seconds
 
 WIDTH, HEIGHT = 6028, 3391
 OTHER_FILES = 19999
 SIZES = [(1200, 760), (900, 600)]  # the resizes, in turn
 WINDOW_PATCHES = [(80, 120), (420, 300), (760, 480)]  # from the window's corner, inside both sizes
 SETTLED = 0.25
-TICK = os.sysconf("SC_CLK_TCK")
+PATCHES = [(300, 300), (500, 350), (700, 400)]  # inside the fitted picture
 
 
 def make_photo(path):
@@ -71,27 +70,6 @@ def make_crowd(folder, photo):
     os.link(photo, os.path.join(folder, "photo.jpg"))
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as stat:
-        fields = stat.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICK
-
-
-def patches(screen, points):
-    """The pixels of each patch, and whether every one holds many colours."""
-    shots = []
-    for x, y in points:
-        image = screen.x11.XGetImage(screen.display, screen.root, x, y, PATCH, PATCH, 0xFFFFFFFF,
-                                     Z_PIXMAP)
-        if not image:
-            sys.exit("bench: cannot read the screen")
-        shots.append(tuple(screen.x11.XGetPixel(image, i, j)
-                           for i in range(PATCH) for j in range(PATCH)))
-        screen.x11.XFree(ctypes.c_void_p.from_address(image + 16).value)  # its data
-        screen.x11.XFree(image)
-    return shots, all(len(set(shot)) >= PATCH * PATCH // 4 for shot in shots)
-
-
 def start(command, work):
     return subprocess.Popen(command, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -99,7 +77,7 @@ def start(command, work):
 def stop(screen, program):
     program.terminate()
     program.wait()
-    while screen.picture_shown():  # the next program starts on a clear screen
+    while screen.picture_shown(PATCHES):  # the next program starts on a clear screen
         time.sleep(0.01)
 
 
@@ -108,7 +86,7 @@ def first_paint(screen, command, work):
     begin = time.perf_counter()
     program = start(command, work)
     try:
-        while not screen.picture_shown():
+        while not screen.picture_shown(PATCHES):
             if program.poll() is not None:
                 sys.exit(f"bench: {command[0]} ended before showing the picture")
             if time.perf_counter() - begin > 60:
@@ -140,7 +118,7 @@ def refit(screen, program, window, size):
     """Seconds from the resize to the settled repaint, and the CPU seconds spent."""
     x, y = corner(window)
     points = [(x + dx, y + dy) for dx, dy in WINDOW_PATCHES]
-    before, _ = patches(screen, points)
+    before, _ = screen.patches(points)
     cpu = cpu_seconds(program.pid)
     begin = time.perf_counter()
     subprocess.run(["xdotool", "windowsize", window, str(size[0]), str(size[1])], check=True)
@@ -148,7 +126,7 @@ def refit(screen, program, window, size):
     while seen is None or time.perf_counter() - seen < SETTLED:
         if time.perf_counter() - begin > 30:
             sys.exit("bench: the picture was not repainted in 30 s")
-        shots, picture = patches(screen, points)
+        shots, picture = screen.patches(points)
         if shots != last:
             last, seen = shots, None
             if picture and all(a != b for a, b in zip(shots, before)):
@@ -215,7 +193,7 @@ def main():
                 program = start([path, "--fit", "photo.jpg"], alone)
                 try:
                     window = window_of(program, title)
-                    while not screen.picture_shown():
+                    while not screen.picture_shown(PATCHES):
                         time.sleep(0.01)
                     for size in SIZES:
                         elapsed, spent = refit(screen, program, window, size)
