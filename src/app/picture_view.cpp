@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <thread>
 
 #include "platform/win_api.h"
 #include "platform/win_constants.h"
@@ -18,7 +19,7 @@ constexpr double kZoomSteps[] = {1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.
 // Scales closer than this are the same step.
 constexpr double kSameScale = 1e-6;
 constexpr int kPositions = 100;
-constexpr int32_t kStripRows = 32;
+constexpr int32_t kStripRows = 48;
 
 // A picture of the scaled size, for the fitting rules, which only measure.
 Picture measured(int64_t width, int64_t height) {
@@ -408,16 +409,33 @@ LRESULT PictureView::paint(HWND hwnd, const ShownPicture& shown) {
     placement.source_x = std::max<int64_t>(0, first_x);
     placement.left = static_cast<int32_t>(std::max<int64_t>(0, -first_x));
     SetMapMode(hdc, MM_TEXT);
-    // In strips, so the rendering never holds a second copy of the screen.
-    for (int32_t strip = area.top; strip < area.bottom; strip += kStripRows) {
-      placement.height = std::min(kStripRows, area.bottom - strip);
+    const auto strip_at = [&](int32_t strip) {
+      ScaledPlacement part = placement;
+      part.height = std::min(kStripRows, area.bottom - strip);
       const int64_t first_y = y_ + strip - origin_y;
-      placement.source_y = std::max<int64_t>(0, first_y);
-      placement.top = static_cast<int32_t>(std::clamp<int64_t>(-first_y, 0, placement.height));
-      image_.render(shown.pixels, placement);
-      SetDIBitsToDevice(hdc, area.left, strip, image_.width(), image_.height(), 0, 0, 0,
-                        static_cast<UINT>(image_.height()), image_.bits(), image_.header(),
+      part.source_y = std::max<int64_t>(0, first_y);
+      part.top = static_cast<int32_t>(std::clamp<int64_t>(-first_y, 0, part.height));
+      return part;
+    };
+    const auto show = [&](const ScaledImage& image, int32_t strip) {
+      SetDIBitsToDevice(hdc, area.left, strip, image.width(), image.height(), 0, 0, 0,
+                        static_cast<UINT>(image.height()), image.bits(), image.header(),
                         DIB_PAL_COLORS);
+    };
+    // In strips, so the rendering never holds a second copy of the screen;
+    // two at a time, the second on a thread of its own, which only reads
+    // the picture and writes its own image.
+    for (int32_t strip = area.top; strip < area.bottom; strip += 2 * kStripRows) {
+      const int32_t second = strip + kStripRows;
+      std::thread helper;
+      if (second < area.bottom) {
+        helper = std::thread([&] { images_[1].render(shown.pixels, strip_at(second)); });
+      }
+      images_[0].render(shown.pixels, strip_at(strip));
+      show(images_[0], strip);
+      if (!helper.joinable()) continue;
+      helper.join();
+      show(images_[1], second);
     }
   }
   ValidateRect(hwnd, &area);
