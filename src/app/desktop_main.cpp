@@ -27,6 +27,46 @@ std::string with_extensions(const FormatInfo& info) {
   return text + ')';
 }
 
+struct Arguments {
+  bool fit = false;
+  bool upright = false;
+  std::vector<std::string> files;
+  const char* unknown = nullptr;  // the first unknown option
+};
+
+Arguments parse_arguments(int argc, char** argv) {
+  Arguments arguments;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (!options_end && argument == "--") {
+      options_end = true;
+    } else if (!options_end && argument == "--fit") {
+      arguments.fit = true;
+    } else if (!options_end && argument == "--auto-orient") {
+      arguments.upright = true;
+    } else if (!options_end && argument.size() > 1 && argument[0] == '-') {
+      if (arguments.unknown == nullptr) arguments.unknown = argv[i];
+    } else {
+      arguments.files.emplace_back(argument);
+    }
+  }
+  return arguments;
+}
+
+// A JPEG to be shown fitted first is decoded reduced while Qt starts and
+// the window is made; Qt's own options are still among the arguments.
+PictureAhead decode_first_ahead(int argc, char** argv) {
+  PictureAhead ahead;
+  const Arguments arguments = parse_arguments(argc, argv);
+  if (!arguments.fit || arguments.files.empty()) return ahead;
+  const std::string& first = arguments.files.front();
+  if (format_of_extension(first) != PictureFormat::Jpeg) return ahead;
+  if (const auto screen = win::peek_screen_size())
+    ahead.start(first, screen->first, screen->second);
+  return ahead;
+}
+
 }  // namespace
 
 std::string usage_text(const Program& program) {
@@ -60,35 +100,23 @@ int run_desktop_program(int argc, char** argv, const Program& program, WindowFac
       return 0;
     }
   }
+  PictureAhead first = decode_first_ahead(argc, argv);
   // Qt takes its own arguments (-platform, -style, ...) out of argv.
   win::QtBackend backend(argc, argv);
-  bool fit = false;
-  bool upright = false;
-  std::vector<std::string> files;
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (!options_end && argument == "--") {
-      options_end = true;
-    } else if (!options_end && argument == "--fit") {
-      fit = true;
-    } else if (!options_end && argument == "--auto-orient") {
-      upright = true;
-    } else if (!options_end && argument.size() > 1 && argument[0] == '-') {
-      std::fprintf(stderr, "%s: unknown option %s\n", program.name, argv[i]);
-      std::fputs(usage_text(program).c_str(), stderr);
-      return kExitUsage;
-    } else {
-      files.emplace_back(argument);
-    }
+  const Arguments arguments = parse_arguments(argc, argv);
+  if (arguments.unknown != nullptr) {
+    std::fprintf(stderr, "%s: unknown option %s\n", program.name, arguments.unknown);
+    std::fputs(usage_text(program).c_str(), stderr);
+    return kExitUsage;
   }
   // Ended by a signal, a run still takes its temporary files with it.
   install_signal_cleanup();
   win::Session session(backend);
   const std::unique_ptr<MainWindow> window = make_window(session);
-  if (fit) window->start_in(ViewMode::Fit);
-  if (upright) window->turn_photos_upright();
-  window->open_arguments(files);
+  if (arguments.fit) window->start_in(ViewMode::Fit);
+  if (arguments.upright) window->turn_photos_upright();
+  window->decode_first_ahead(std::move(first));
+  window->open_arguments(arguments.files);
   return window->run();
 }
 

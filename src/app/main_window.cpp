@@ -544,8 +544,7 @@ std::optional<StandIn> MainWindow::stand_in_for(const LoadRequest& request) {
     return kept;
   }
   if (auto made = ahead_.take(request.path, box_width, box_height)) {
-    return make_stand_in(std::move(made->first), request.path, made->second, box_width, box_height,
-                         orient);
+    return make_stand_in(std::move(made->first), request.path, made->second, orient);
   }
   const auto identity = identity_of(request.path);
   if (!identity) return std::nullopt;
@@ -553,7 +552,7 @@ std::optional<StandIn> MainWindow::stand_in_for(const LoadRequest& request) {
   std::optional<ReducedJpeg> reduced =
       decode_reduced_jpeg(request.path, box_width, box_height, SIZE_MAX, never);
   if (!reduced) return std::nullopt;
-  return make_stand_in(std::move(*reduced), request.path, *identity, box_width, box_height, orient);
+  return make_stand_in(std::move(*reduced), request.path, *identity, orient);
 }
 
 void MainWindow::keep_behind() {

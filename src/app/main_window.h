@@ -89,6 +89,9 @@ class MainWindow {
   bool open_arguments(const std::vector<std::string>& paths);
   // The view mode the first picture is shown in.
   void start_in(ViewMode mode) { picture_view_.set_start_mode(mode); }
+  // A reduced decode of the first picture, started before the window was
+  // made, for the first load to take.
+  void decode_first_ahead(PictureAhead ahead) { ahead_ = std::move(ahead); }
   // Every JPEG loaded from now on is turned upright by its EXIF orientation.
   void turn_photos_upright() { auto_orient_ = true; }
 

@@ -13,12 +13,14 @@ std::optional<FileIdentity> identity_of(const std::string& path) {
                       int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
 }
 
-bool StandIn::serves(const std::string& file, int box_w, int box_h) const {
-  return file == path && box_w == box_width && box_h == box_height && identity_of(file) == identity;
+bool StandIn::serves(const std::string& file, int box_width, int box_height) const {
+  return file == path &&
+         reduced_eighths(stored_width, stored_height, box_width, box_height) <= eighths &&
+         identity_of(file) == identity;
 }
 
 std::optional<StandIn> make_stand_in(ReducedJpeg reduced, const std::string& path,
-                                     const FileIdentity& identity, int box_width, int box_height,
+                                     const FileIdentity& identity,
                                      bool (*orient)(const std::string&, Picture&)) {
   StandIn stand_in;
   Picture& picture = stand_in.picture;
@@ -37,51 +39,57 @@ std::optional<StandIn> make_stand_in(ReducedJpeg reduced, const std::string& pat
   stand_in.reduction = reduced.eighths / 8.0;
   stand_in.path = path;
   stand_in.identity = identity;
-  stand_in.box_width = box_width;
-  stand_in.box_height = box_height;
+  stand_in.stored_width = reduced.full_width;
+  stand_in.stored_height = reduced.full_height;
+  stand_in.eighths = reduced.eighths;
   return stand_in;
+}
+
+PictureAhead& PictureAhead::operator=(PictureAhead&& other) noexcept {
+  stop();
+  job_ = std::move(other.job_);
+  thread_ = std::move(other.thread_);
+  path_ = std::move(other.path_);
+  identity_ = std::move(other.identity_);
+  return *this;
 }
 
 void PictureAhead::start(const std::string& path, int box_width, int box_height) {
   const auto identity = identity_of(path);
-  if (path == path_ && box_width == box_width_ && box_height == box_height_ &&
-      identity == identity_ && identity) {
-    return;
-  }
+  if (identity && path == path_ && identity == identity_) return;
   stop();
   if (!identity) return;
   path_ = path;
   identity_ = identity;
-  box_width_ = box_width;
-  box_height_ = box_height;
-  stop_ = false;
-  thread_ = std::thread([this, path, box_width, box_height] {
-    result_ = decode_reduced_jpeg(path, box_width, box_height, kMostBytesKept, stop_);
+  job_ = std::make_unique<Job>();
+  thread_ = std::thread([job = job_.get(), path, box_width, box_height] {
+    job->result = decode_reduced_jpeg(path, box_width, box_height, kMostBytesKept, job->stop);
   });
 }
 
 std::optional<std::pair<ReducedJpeg, FileIdentity>> PictureAhead::take(const std::string& path,
                                                                        int box_width,
                                                                        int box_height) {
-  if (path != path_ || box_width != box_width_ || box_height != box_height_) {
+  if (path != path_) {
     stop();
     return std::nullopt;
   }
   if (thread_.joinable()) thread_.join();
   std::optional<std::pair<ReducedJpeg, FileIdentity>> taken;
-  if (result_ && identity_ && identity_of(path) == identity_) {
-    taken.emplace(std::move(*result_), *identity_);
+  std::optional<ReducedJpeg>& result = job_->result;
+  if (result && identity_of(path) == identity_ &&
+      reduced_eighths(result->full_width, result->full_height, box_width, box_height) <=
+          result->eighths) {
+    taken.emplace(std::move(*result), *identity_);
   }
-  result_.reset();
-  path_.clear();
-  identity_.reset();
+  stop();
   return taken;
 }
 
 void PictureAhead::stop() {
-  stop_ = true;
+  if (job_) job_->stop = true;
   if (thread_.joinable()) thread_.join();
-  result_.reset();
+  job_.reset();
   path_.clear();
   identity_.reset();
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -48,46 +49,52 @@ struct StandIn {
   double reduction = 1.0;  // picture's size over the picture's own
   std::string path;
   FileIdentity identity;
-  int box_width = 0;  // the box it was reduced for
-  int box_height = 0;
+  int32_t stored_width = 0;  // the picture's size as its file stores it
+  int32_t stored_height = 0;
+  int eighths = 8;
 
-  // Still the decode of `path` for this box.
-  bool serves(const std::string& file, int box_w, int box_h) const;
+  // Still the decode of `file`, and enough for the fit in the box.
+  bool serves(const std::string& file, int box_width, int box_height) const;
   size_t bytes() const { return picture.hpixels.size(); }
 };
 
 // Makes `reduced` a stand-in for `path`, turned by `orient` (auto_orient or
 // nullptr). Nothing when there is no memory for it.
 std::optional<StandIn> make_stand_in(ReducedJpeg reduced, const std::string& path,
-                                     const FileIdentity& identity, int box_width, int box_height,
+                                     const FileIdentity& identity,
                                      bool (*orient)(const std::string&, Picture&));
 
 class PictureAhead {
  public:
   PictureAhead() = default;
   ~PictureAhead() { stop(); }
-  PictureAhead(const PictureAhead&) = delete;
-  PictureAhead& operator=(const PictureAhead&) = delete;
+  PictureAhead(PictureAhead&& other) noexcept = default;
+  // Stops this one's decode first.
+  PictureAhead& operator=(PictureAhead&& other) noexcept;
 
   // Starts the reduced decode of `path` for the box, unless it runs or
   // ran already; a decode of another file is stopped first.
   void start(const std::string& path, int box_width, int box_height);
-  // The decode of `path` for the box, waiting for the rest of it when it
-  // still runs; nothing when it was of another file (stopped then), failed
-  // or the file changed since. The identity is the one it was decoded from.
+  // The decode of `path`, waiting for the rest of it when it still runs;
+  // nothing when it was of another file (stopped then), failed, is too
+  // small for the box or the file changed since. The identity is the one it
+  // was decoded from.
   std::optional<std::pair<ReducedJpeg, FileIdentity>> take(const std::string& path, int box_width,
                                                            int box_height);
   // Stops a decode that runs and forgets what was made.
   void stop();
 
  private:
+  // What the thread and the window's thread both reach; it stays where it
+  // is when the PictureAhead moves.
+  struct Job {
+    std::atomic<bool> stop{false};
+    std::optional<ReducedJpeg> result;  // the thread's until it is joined
+  };
+  std::unique_ptr<Job> job_;
   std::thread thread_;
-  std::atomic<bool> stop_{false};
   std::string path_;
   std::optional<FileIdentity> identity_;
-  int box_width_ = 0;
-  int box_height_ = 0;
-  std::optional<ReducedJpeg> result_;  // the thread's until it is joined
 };
 
 }  // namespace pv::app

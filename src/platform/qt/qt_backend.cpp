@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -194,6 +195,22 @@ struct QtBackend::State {
     return found == views.end() ? nullptr : found->second.get();
   }
 };
+
+std::optional<std::pair<int, int>> peek_screen_size() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform != nullptr && std::string_view(platform) != "xcb") return std::nullopt;
+  int number = 0;
+  xcb_connection_t* connection = xcb_connect(nullptr, &number);
+  std::optional<std::pair<int, int>> size;
+  if (xcb_connection_has_error(connection) == 0) {
+    xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int k = 0; k < number && screen.rem > 0; ++k)
+      xcb_screen_next(&screen);
+    if (screen.rem > 0) size.emplace(screen.data->width_in_pixels, screen.data->height_in_pixels);
+  }
+  xcb_disconnect(connection);
+  return size;
+}
 
 QtBackend::QtBackend(int& argc, char** argv) : state_(std::make_unique<State>()) {
   if (QApplication::instance() == nullptr) {

@@ -10,12 +10,18 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/backend.h"
 
 class QWidget;
 
 namespace pv::win {
+
+// The X screen's size in pixels, asked of the server straight away, for
+// work that starts before Qt does; nothing without an X display or when Qt
+// is told to use another platform.
+std::optional<std::pair<int, int>> peek_screen_size();
 
 class QtBackend : public Backend {
  public:
