@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <thread>
 
 #include "platform/win_api.h"
 #include "platform/win_constants.h"
@@ -422,20 +421,10 @@ LRESULT PictureView::paint(HWND hwnd, const ShownPicture& shown) {
                         static_cast<UINT>(image.height()), image.bits(), image.header(),
                         DIB_PAL_COLORS);
     };
-    // In strips, so the rendering never holds a second copy of the screen;
-    // two at a time, the second on a thread of its own, which only reads
-    // the picture and writes its own image.
-    for (int32_t strip = area.top; strip < area.bottom; strip += 2 * kStripRows) {
-      const int32_t second = strip + kStripRows;
-      std::thread helper;
-      if (second < area.bottom) {
-        helper = std::thread([&] { images_[1].render(shown.pixels, strip_at(second)); });
-      }
-      images_[0].render(shown.pixels, strip_at(strip));
-      show(images_[0], strip);
-      if (!helper.joinable()) continue;
-      helper.join();
-      show(images_[1], second);
+    // In strips, so the rendering never holds a second copy of the screen.
+    for (int32_t strip = area.top; strip < area.bottom; strip += kStripRows) {
+      image_.render(shown.pixels, strip_at(strip));
+      show(image_, strip);
     }
   }
   ValidateRect(hwnd, &area);

@@ -105,7 +105,7 @@ class PictureView {
   int64_t drag_offset_x_ = 0;  // where a drag takes the one-to-one display
   int64_t drag_offset_y_ = 0;
   win::POINT pointer_{};
-  ScaledImage images_[2];  // strips rendered side by side
+  ScaledImage image_;
 };
 
 }  // namespace pv::app

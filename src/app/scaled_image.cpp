@@ -44,6 +44,34 @@ std::vector<Span> area_spans(int64_t from, int32_t count, double scale, int32_t 
   return spans;
 }
 
+// The spans as weights that sum to one: shown pixel i averages count[i]
+// source pixels from source[i] with weights[first[i]...].
+struct Taps {
+  std::vector<int32_t> source;
+  std::vector<int32_t> count;
+  std::vector<size_t> first;
+  std::vector<float> weights;
+};
+
+Taps taps_of(const std::vector<Span>& spans) {
+  Taps taps;
+  taps.source.reserve(spans.size());
+  taps.count.reserve(spans.size());
+  taps.first.reserve(spans.size());
+  for (const Span& span : spans) {
+    taps.source.push_back(span.source);
+    taps.count.push_back(span.count);
+    taps.first.push_back(taps.weights.size());
+    for (int32_t k = 0; k < span.count; ++k) {
+      const float weight = k == 0                ? span.first_weight
+                           : k == span.count - 1 ? span.last_weight
+                                                 : 1.0f;
+      taps.weights.push_back(weight / span.total);
+    }
+  }
+  return taps;
+}
+
 // The source pixel that shown pixel p repeats at `scale` >= 1.
 int32_t nearest_source(int64_t p, double scale, int32_t extent) {
   const auto source = static_cast<int64_t>((static_cast<double>(p) + 0.5) / scale);
@@ -176,76 +204,79 @@ void ScaledImage::render_rows(const Picture& picture, const ScaledPlacement& pla
     return;
   }
 
-  const std::vector<Span> across = area_spans(placement.source_x, columns, scale, source_width);
-  const std::vector<Span> down = area_spans(placement.source_y, rows, scale, source_height);
+  const Taps across = taps_of(area_spans(placement.source_x, columns, scale, source_width));
+  const Taps down = taps_of(area_spans(placement.source_y, rows, scale, source_height));
   // An 8-bit row is first spelt out in its table's colours, so one loop
   // serves both.
   std::vector<uint8_t> spelt(eight_bit ? 3 * static_cast<size_t>(source_width) : 0);
-  // Blue, green, red sums per shown column of the rows a shown row covers.
-  std::vector<float> sums(3 * static_cast<size_t>(columns));
-  for (int32_t y = 0; y < rows; ++y) {
-    const Span& row_span = down[static_cast<size_t>(y)];
-    for (int32_t t = 0; t < row_span.count; ++t) {
-      const float row_weight = t == 0                    ? row_span.first_weight
-                               : t == row_span.count - 1 ? row_span.last_weight
-                                                         : 1.0f;
-      const bool first_row = t == 0;
-      const uint8_t* source = picture.row(row_span.source + t);
-      if (eight_bit) {
-        for (int32_t x = 0; x < source_width; ++x) {
-          const RGBQUAD& entry = table[source[x]];
-          spelt[3 * static_cast<size_t>(x)] = entry.rgbBlue;
-          spelt[3 * static_cast<size_t>(x) + 1] = entry.rgbGreen;
-          spelt[3 * static_cast<size_t>(x) + 2] = entry.rgbRed;
-        }
-        source = spelt.data();
+  const auto source_row = [&](int32_t y) {
+    const uint8_t* row = picture.row(y);
+    if (!eight_bit) return row;
+    for (int32_t x = 0; x < source_width; ++x) {
+      const RGBQUAD& entry = table[row[x]];
+      spelt[3 * static_cast<size_t>(x)] = entry.rgbBlue;
+      spelt[3 * static_cast<size_t>(x) + 1] = entry.rgbGreen;
+      spelt[3 * static_cast<size_t>(x) + 2] = entry.rgbRed;
+    }
+    return static_cast<const uint8_t*>(spelt.data());
+  };
+  // Each source row averaged across once: a row two shown rows share is
+  // kept from the first for the second.
+  const size_t samples = 3 * static_cast<size_t>(columns);
+  std::vector<float> across_row(samples);
+  std::vector<float> sums(samples);
+  int32_t averaged = -1;  // the source row across_row holds
+  const auto average_across = [&](int32_t y) {
+    if (y == averaged) return;
+    averaged = y;
+    const uint8_t* source = source_row(y);
+    for (int32_t x = 0; x < columns; ++x) {
+      const float* weight = &across.weights[across.first[static_cast<size_t>(x)]];
+      const uint8_t* pixel = source + 3 * int64_t{across.source[static_cast<size_t>(x)]};
+      float blue = 0;
+      float green = 0;
+      float red = 0;
+      for (int32_t k = 0; k < across.count[static_cast<size_t>(x)]; ++k, pixel += 3) {
+        blue += weight[k] * pixel[0];
+        green += weight[k] * pixel[1];
+        red += weight[k] * pixel[2];
       }
-      for (int32_t x = 0; x < columns; ++x) {
-        const Span& span = across[static_cast<size_t>(x)];
-        const uint8_t* pixel = source + 3 * int64_t{span.source};
-        float blue = span.first_weight * pixel[0];
-        float green = span.first_weight * pixel[1];
-        float red = span.first_weight * pixel[2];
-        if (span.count > 1) {
-          // The whole pixels between the ends, in integers.
-          uint32_t whole[3] = {0, 0, 0};
-          const uint8_t* end = pixel + 3 * int64_t{span.count - 1};
-          for (const uint8_t* p = pixel + 3; p < end; p += 3) {
-            whole[0] += p[0];
-            whole[1] += p[1];
-            whole[2] += p[2];
-          }
-          blue += static_cast<float>(whole[0]) + span.last_weight * end[0];
-          green += static_cast<float>(whole[1]) + span.last_weight * end[1];
-          red += static_cast<float>(whole[2]) + span.last_weight * end[2];
-        }
-        float* sum = &sums[3 * static_cast<size_t>(x)];
-        // The first row sets the sums, so they need no clearing.
-        sum[0] = (first_row ? 0.0f : sum[0]) + row_weight * blue;
-        sum[1] = (first_row ? 0.0f : sum[1]) + row_weight * green;
-        sum[2] = (first_row ? 0.0f : sum[2]) + row_weight * red;
+      float* out = &across_row[3 * static_cast<size_t>(x)];
+      out[0] = blue;
+      out[1] = green;
+      out[2] = red;
+    }
+  };
+  for (int32_t y = 0; y < rows; ++y) {
+    const float* weight = &down.weights[down.first[static_cast<size_t>(y)]];
+    const int32_t first_row = down.source[static_cast<size_t>(y)];
+    for (int32_t t = 0; t < down.count[static_cast<size_t>(y)]; ++t) {
+      average_across(first_row + t);
+      const float w = weight[t];
+      if (t == 0) {
+        for (size_t k = 0; k < samples; ++k)
+          sums[k] = w * across_row[k];
+      } else {
+        for (size_t k = 0; k < samples; ++k)
+          sums[k] += w * across_row[k];
       }
     }
-    uint8_t* target = target_row(y);
-    const float row_area = row_span.total;
-    for (int32_t x = 0; x < columns; ++x) {
-      const float inverse = 1.0f / (across[static_cast<size_t>(x)].total * row_area);
-      const float* sum = &sums[3 * static_cast<size_t>(x)];
-      // Sums are never negative: adding a half and truncating rounds.
-      const auto channel = [inverse](float value) {
-        return static_cast<uint8_t>(std::min(value * inverse + 0.5f, 255.0f));
-      };
-      if (eight_bit) {
+    uint8_t* target = target_row(y) + (eight_bit ? left : 3 * int64_t{left});
+    // Sums are never negative: adding a half and truncating rounds.
+    const auto channel = [](float value) {
+      return static_cast<uint8_t>(std::min(value + 0.5f, 255.0f));
+    };
+    if (eight_bit) {
+      for (int32_t x = 0; x < columns; ++x) {
+        const float* sum = &sums[3 * static_cast<size_t>(x)];
         const int blue = channel(sum[0]) >> 3;
         const int green = channel(sum[1]) >> 3;
         const int red = channel(sum[2]) >> 3;
-        target[left + x] = nearest_[static_cast<size_t>((red << 10) | (green << 5) | blue)];
-      } else {
-        uint8_t* out = target + 3 * int64_t{left + x};
-        out[0] = channel(sum[0]);
-        out[1] = channel(sum[1]);
-        out[2] = channel(sum[2]);
+        target[x] = nearest_[static_cast<size_t>((red << 10) | (green << 5) | blue)];
       }
+    } else {
+      for (size_t k = 0; k < samples; ++k)
+        target[k] = channel(sums[k]);
     }
   }
 }
