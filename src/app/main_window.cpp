@@ -29,6 +29,15 @@ namespace {
 constexpr const char* kCannotCreateOptionsFile = "Unable to create options file";
 constexpr const char* kMessageCaption = "Picvane";
 
+// The slide show's timer is 1.
+constexpr UINT kAheadTimer = 2;
+// How often the window looks whether the next picture's decode has ended.
+constexpr UINT kAheadPoll = 20;
+
+ShownPicture shown_of(const StandIn& stand_in) {
+  return ShownPicture{stand_in.picture, stand_in.width, stand_in.height, stand_in.reduction};
+}
+
 std::string loading_caption(const std::string& file_name) {
   return "Picvane - " + file_name + ": loading...";
 }
@@ -159,6 +168,10 @@ LRESULT MainWindow::handle_message(HWND hwnd, UINT message, WPARAM wParam, LPARA
       on_command(static_cast<UINT>(wParam));
       return 0;
     case WM_TIMER:
+      if (wParam == kAheadTimer) {
+        make_ready();
+        return 0;
+      }
       if (!timer_) break;
       timer_();
       return 0;
@@ -487,7 +500,7 @@ void MainWindow::restore_caption() {
 ShownPicture MainWindow::shown() const {
   const Picture& picture = current_picture();
   if (picture.image_loaded != 0 || !reduced_) return shown_whole(picture);
-  return ShownPicture{reduced_->picture, reduced_->width, reduced_->height, reduced_->reduction};
+  return shown_of(*reduced_);
 }
 
 bool MainWindow::has_picture() const {
@@ -530,13 +543,17 @@ bool MainWindow::ready_for_scale(double scale) {
 }
 
 std::optional<StandIn> MainWindow::stand_in_for(const LoadRequest& request) {
-  if (request.format != PictureFormat::Jpeg || request.preview || eight_bit_rule() ||
-      !picture_view_.shows_fitted()) {
-    return std::nullopt;
-  }
+  std::optional<StandIn> ready = std::move(ready_);
+  ready_.reset();
+  const bool reduces = request.format == PictureFormat::Jpeg && !request.preview &&
+                       !eight_bit_rule() && picture_view_.shows_fitted();
   // The fit of the whole screen is the largest the fitted view asks for.
   const int box_width = GetSystemMetrics(SM_CXSCREEN);
   const int box_height = GetSystemMetrics(SM_CYSCREEN);
+  if (reduces && ready && ready->serves(request.path, box_width, box_height)) return ready;
+  // What was rendered ahead goes with the pixels it came from.
+  picture_view_.drop_prerender();
+  if (!reduces) return std::nullopt;
   const auto orient = auto_orient_ ? program_.orient : nullptr;
   if (behind_ && behind_->serves(request.path, box_width, box_height)) {
     std::optional<StandIn> kept = std::move(behind_);
@@ -569,7 +586,26 @@ void MainWindow::prepare_ahead() {
   const int box_width = GetSystemMetrics(SM_CXSCREEN);
   const int box_height = GetSystemMetrics(SM_CYSCREEN);
   if (behind_ && behind_->serves(*next, box_width, box_height)) return;
+  if (ready_ && ready_->serves(*next, box_width, box_height)) return;
+  ready_.reset();
+  picture_view_.drop_prerender();
   ahead_.start(*next, box_width, box_height);
+  SetTimer(state_.main_window, kAheadTimer, kAheadPoll);
+}
+
+void MainWindow::make_ready() {
+  if (ahead_.path().empty()) {
+    KillTimer(state_.main_window, kAheadTimer);
+    return;
+  }
+  if (!ahead_.done()) return;
+  KillTimer(state_.main_window, kAheadTimer);
+  const std::string path = ahead_.path();
+  auto made = ahead_.take(path, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  if (!made) return;
+  ready_ = make_stand_in(std::move(made->first), path, made->second,
+                         auto_orient_ ? program_.orient : nullptr);
+  if (ready_) picture_view_.prerender(state_.main_window, shown_of(*ready_));
 }
 
 void MainWindow::open_command() {
@@ -610,6 +646,8 @@ void MainWindow::open_file(const std::string& path, LoadFailure failure) {
 
 void MainWindow::on_window_destroyed() {
   ahead_.stop();
+  picture_view_.drop_prerender();
+  ready_.reset();
   reduced_.reset();
   behind_.reset();
   Picture& picture = current_picture();

@@ -120,6 +120,9 @@ class MainWindow {
   // The picture as the view shows it: the current picture, or the reduced
   // decode of its file standing in for it.
   ShownPicture shown() const;
+  // The next picture in the browsing direction is decoded and its view
+  // rendered, waiting for its key.
+  bool next_picture_ready() const { return ready_.has_value(); }
   // Whether a picture is shown, whole or from a reduced decode.
   bool has_picture() const;
   // Decodes the shown picture whole when a reduced decode stands in for
@@ -172,6 +175,9 @@ class MainWindow {
   // After a paint: the next picture in the browsing direction is decoded
   // ahead while the window waits.
   void prepare_ahead();
+  // While the window waits: once the next picture's decode has ended, it
+  // becomes a stand-in and its view is rendered ahead.
+  void make_ready();
   // A view scale past what the reduced decode shows needs the picture
   // whole first; false when that failed.
   bool ready_for_scale(double scale);
@@ -201,6 +207,7 @@ class MainWindow {
   std::optional<StandIn> reduced_;  // of the file shown, while it is shown
   std::optional<StandIn> behind_;   // of the picture browsing left
   PictureAhead ahead_;
+  std::optional<StandIn> ready_;  // the next picture, made ready ahead
   int browse_direction_ = 1;
   bool prepare_ahead_ = false;  // after the next paint
   bool edited_ = false;

@@ -83,12 +83,16 @@ class PictureAhead {
                                                            int box_height);
   // Stops a decode that runs and forgets what was made.
   void stop();
+  // The file being or made ready, and whether its decode has ended.
+  const std::string& path() const { return path_; }
+  bool done() const { return job_ && job_->done.load(std::memory_order_acquire); }
 
  private:
   // What the thread and the window's thread both reach; it stays where it
   // is when the PictureAhead moves.
   struct Job {
     std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
     std::optional<ReducedJpeg> result;  // the thread's until it is joined
   };
   std::unique_ptr<Job> job_;

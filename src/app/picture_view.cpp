@@ -379,6 +379,30 @@ void PictureView::on_size(HWND hwnd, LPARAM size, const ShownPicture& shown) {
   InvalidateRect(hwnd, nullptr, 1);
 }
 
+void PictureView::prerender(HWND hwnd, const ShownPicture& shown) {
+  prerendered_.reset();
+  const ViewMode next = mode_ == ViewMode::Zoomed ? chosen_mode_ : mode_;
+  if (!full_screen_ && next != ViewMode::Fit) return;
+  const double scale = fitted_scale(hwnd, shown);
+  if (!full_screen_ && std::abs(scale - 1.0) <= kSameScale) return;
+  const int64_t width = scaled_extent(shown.width, scale);
+  const int64_t height = scaled_extent(shown.height, scale);
+  ScaledPlacement placement;
+  placement.scale = scale / shown.reduction;
+  // Full screen keeps the client the screen and centres a smaller picture;
+  // a fitted window is sized to the picture.
+  placement.width = full_screen_ ? view_.cxClient : static_cast<int32_t>(width);
+  placement.height = full_screen_ ? view_.cyClient : static_cast<int32_t>(height);
+  placement.left = static_cast<int32_t>(std::max<int64_t>(0, (placement.width - width) / 2));
+  placement.top = static_cast<int32_t>(std::max<int64_t>(0, (placement.height - height) / 2));
+  prerendered_.emplace();
+  prerendered_->image.render(shown.pixels, placement);
+  prerendered_->pixels = shown.pixels.hpixels.data();
+  prerendered_->scale = placement.scale;
+  prerendered_->left = placement.left;
+  prerendered_->top = placement.top;
+}
+
 LRESULT PictureView::paint(HWND hwnd, const ShownPicture& shown) {
   RECT area;
   GetUpdateRect(hwnd, &area, 0);
@@ -421,8 +445,18 @@ LRESULT PictureView::paint(HWND hwnd, const ShownPicture& shown) {
                         static_cast<UINT>(image.height()), image.bits(), image.header(),
                         DIB_PAL_COLORS);
     };
+    // The picture made ready ahead, when this is the view it was made for.
+    const bool whole = area.left == 0 && area.top == 0 && area.right == view_.cxClient &&
+                       area.bottom == view_.cyClient && x_ == 0 && y_ == 0;
+    const bool ready =
+        prerendered_ && whole && prerendered_->pixels == shown.pixels.hpixels.data() &&
+        prerendered_->scale == placement.scale && prerendered_->left == placement.left &&
+        prerendered_->top == origin_y && prerendered_->image.width() == view_.cxClient &&
+        prerendered_->image.height() == view_.cyClient;
+    if (ready) show(prerendered_->image, 0);
+    if (prerendered_ && prerendered_->pixels == shown.pixels.hpixels.data()) prerendered_.reset();
     // In strips, so the rendering never holds a second copy of the screen.
-    for (int32_t strip = area.top; strip < area.bottom; strip += kStripRows) {
+    for (int32_t strip = area.top; strip < (ready ? area.top : area.bottom); strip += kStripRows) {
       image_.render(shown.pixels, strip_at(strip));
       show(image_, strip);
     }

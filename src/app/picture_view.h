@@ -46,6 +46,11 @@ class PictureView {
   bool full_screen() const { return full_screen_; }
   // The next picture will be shown fitted to the screen or the window.
   bool shows_fitted() const;
+  // Renders ahead what the next picture will show of `shown` in the view
+  // mode it will come in, so that its first paint only copies it.
+  void prerender(win::HWND hwnd, const ShownPicture& shown);
+  // Before the pixels it was made from go.
+  void drop_prerender() { prerendered_.reset(); }
   // The scale `direction` zooms to from here.
   double zoom_target(win::HWND hwnd, int direction, const ShownPicture& shown) const;
   // The view mode for the next picture; nothing is shown anew.
@@ -106,6 +111,15 @@ class PictureView {
   int64_t drag_offset_y_ = 0;
   win::POINT pointer_{};
   ScaledImage image_;
+  // What prerender made, and for which pixels, scale and client area.
+  struct Prerendered {
+    ScaledImage image;
+    const uint8_t* pixels = nullptr;
+    double scale = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+  };
+  std::optional<Prerendered> prerendered_;
 };
 
 }  // namespace pv::app

@@ -3,8 +3,10 @@
 // turned upright; the picture itself never changes with the view.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "app/browse_list.h"
@@ -652,6 +654,34 @@ TEST_F(ReducedViewTest, BrowsingFasterThanThePreloadShowsThePictureItsCaptionNam
   backend.dispatch_pending();
   EXPECT_EQ(caption(), "Picvane - c/p4.jpg 1264x868");
   EXPECT_TRUE(near(middle(), 0x808080)) << std::hex << middle();
+}
+
+// While the window waits, the next picture is decoded on its own thread,
+// then made ready and its view rendered; its key only copies that, which
+// shows exactly what rendering it then would.
+TEST_F(ReducedViewTest, TheNextPictureMadeReadyAheadShowsWhatRenderingItWould) {
+  fs::create_directory(work / "c");
+  const uint32_t colors[] = {0xC02020, 0x20C020, 0x2020C0};
+  for (int i = 0; i < 3; ++i)
+    write_photo(work / "c" / ("p" + std::to_string(i) + ".jpg"), colors[i]);
+  start();
+  window->start_in(ViewMode::Fit);
+  ASSERT_TRUE(window->open_arguments({"c/p0.jpg"}));
+  backend.dispatch_pending();
+  for (int polls = 0; polls < 10000 && !window->next_picture_ready(); ++polls) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    backend.advance_clock(20);
+    backend.dispatch_pending();
+  }
+  ASSERT_TRUE(window->next_picture_ready());
+  press(VK_SPACE);
+  EXPECT_EQ(caption(), "Picvane - c/p1.jpg 1264x868");
+  EXPECT_FALSE(window->next_picture_ready());
+  const std::vector<uint32_t> ready = surface().pixels;
+  EXPECT_TRUE(near(middle(), colors[1])) << std::hex << middle();
+  InvalidateRect(hwnd(), nullptr, 0);
+  backend.dispatch_pending();
+  EXPECT_EQ(surface().pixels, ready);
 }
 
 }  // namespace
