@@ -115,20 +115,28 @@ TEST_F(JpegDecodeTest, GreyFileInTrueColorGivesEqualTriples) {
 
 TEST_F(JpegDecodeTest, ColorFileInTrueColorIsStoredBlueGreenRedBottomUp) {
   use_display(Screen::TrueColor);
-  const std::string file = make_file(21, 9, test::JpegKind::Rgb, true);
-  make_DIB(file.c_str(), 1, 1);
-  const Picture& p = current_picture();
-  const std::vector<uint8_t> rgb = reference(file, JCS_RGB);
-  for (int y = 0; y < 9; ++y) {
-    for (int x = 0; x < 21; ++x) {
-      const uint8_t* px = p.row(y) + 3 * x;
-      const size_t at = size_t(y * 21 + x) * 3;
-      ASSERT_EQ(px[0], rgb[at + 2]);
-      ASSERT_EQ(px[1], rgb[at + 1]);
-      ASSERT_EQ(px[2], rgb[at]);
+  // Widths around the pairs that rows are swapped in, and an odd one.
+  for (const int width : {1, 2, 3, 4, 5, 21}) {
+    SCOPED_TRACE(width);
+    const std::string file = make_file(width, 9, test::JpegKind::Rgb, true);
+    make_DIB(file.c_str(), 1, 1);
+    const Picture& p = current_picture();
+    const std::vector<uint8_t> rgb = reference(file, JCS_RGB);
+    for (int y = 0; y < 9; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const uint8_t* px = p.row(y) + 3 * x;
+        const size_t at = size_t(y * width + x) * 3;
+        ASSERT_EQ(px[0], rgb[at + 2]);
+        ASSERT_EQ(px[1], rgb[at + 1]);
+        ASSERT_EQ(px[2], rgb[at]);
+      }
+      for (int b = width * 3; b < p.bmWidth * 3; ++b)
+        ASSERT_EQ(p.row(y)[b], 0) << "padding";
+    }
+    if (width == 21) {
+      EXPECT_EQ(p.hpixels.size(), size_t(25) * 9 * 3);
     }
   }
-  EXPECT_EQ(p.hpixels.size(), size_t(25) * 9 * 3);
 }
 
 TEST_F(JpegDecodeTest, RowsWiderThanOneMemoryChunkDecode) {
