@@ -34,6 +34,12 @@ constexpr UINT kAheadTimer = 2;
 // How often the window looks whether the next picture's decode has ended.
 constexpr UINT kAheadPoll = 20;
 
+// A reduced decode covers the fit of the whole screen, the largest the
+// fitted view asks for.
+std::pair<int, int> reduction_box() {
+  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
 ShownPicture shown_of(const StandIn& stand_in) {
   return ShownPicture{stand_in.picture, stand_in.width, stand_in.height, stand_in.reduction};
 }
@@ -547,9 +553,7 @@ std::optional<StandIn> MainWindow::stand_in_for(const LoadRequest& request) {
   ready_.reset();
   const bool reduces = request.format == PictureFormat::Jpeg && !request.preview &&
                        !eight_bit_rule() && picture_view_.shows_fitted();
-  // The fit of the whole screen is the largest the fitted view asks for.
-  const int box_width = GetSystemMetrics(SM_CXSCREEN);
-  const int box_height = GetSystemMetrics(SM_CYSCREEN);
+  const auto [box_width, box_height] = reduction_box();
   if (reduces && ready && ready->serves(request.path, box_width, box_height)) return ready;
   // What was rendered ahead goes with the pixels it came from.
   picture_view_.drop_prerender();
@@ -583,8 +587,7 @@ void MainWindow::prepare_ahead() {
   if (!next || *next == state_.readname) return;
   const auto format = format_of_extension(*next);
   if (!format || *format != PictureFormat::Jpeg || !program_.opens(*format)) return;
-  const int box_width = GetSystemMetrics(SM_CXSCREEN);
-  const int box_height = GetSystemMetrics(SM_CYSCREEN);
+  const auto [box_width, box_height] = reduction_box();
   if (behind_ && behind_->serves(*next, box_width, box_height)) return;
   if (ready_ && ready_->serves(*next, box_width, box_height)) return;
   ready_.reset();
@@ -601,7 +604,8 @@ void MainWindow::make_ready() {
   if (!ahead_.done()) return;
   KillTimer(state_.main_window, kAheadTimer);
   const std::string path = ahead_.path();
-  auto made = ahead_.take(path, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  const auto [box_width, box_height] = reduction_box();
+  auto made = ahead_.take(path, box_width, box_height);
   if (!made) return;
   ready_ = make_stand_in(std::move(made->first), path, made->second,
                          auto_orient_ ? program_.orient : nullptr);
