@@ -534,6 +534,7 @@ bool MainWindow::need_picture() {
   }
   if (picture.image_width != reduced_->width || picture.bmHeight != reduced_->height) {
     // The file changed since it was shown.
+    picture_view_.drop_prerender();
     reduced_.reset();
     show_loaded_picture(path);
     return true;
