@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <iterator>
-#include <thread>
 
 #include "app/about_box.h"
 #include "app/guarded_run.h"
@@ -17,7 +15,6 @@
 #include "app/window_class.h"
 #include "core/options.h"
 #include "jpeghost/errors.h"
-#include "picture/jpeg_metadata.h"
 #include "picture/picture.h"
 #include "picture/reduced_jpeg.h"
 #include "platform/win_api.h"
@@ -568,14 +565,9 @@ std::optional<StandIn> MainWindow::stand_in_for(const LoadRequest& request) {
     behind_.reset();
     return kept;
   }
-  prerender_while_decoding(request.path);
   if (auto made = ahead_.take(request.path, box_width, box_height)) {
-    std::optional<StandIn> stand_in =
-        make_stand_in(std::move(made->first), request.path, made->second, orient);
-    if (!stand_in) picture_view_.drop_prerender();
-    return stand_in;
+    return make_stand_in(std::move(made->first), request.path, made->second, orient);
   }
-  picture_view_.drop_prerender();
   const auto identity = identity_of(request.path);
   if (!identity) return std::nullopt;
   const std::atomic<bool> never{false};
@@ -583,33 +575,6 @@ std::optional<StandIn> MainWindow::stand_in_for(const LoadRequest& request) {
       decode_reduced_jpeg(request.path, box_width, box_height, SIZE_MAX, never);
   if (!reduced) return std::nullopt;
   return make_stand_in(std::move(*reduced), request.path, *identity, orient);
-}
-
-void MainWindow::prerender_while_decoding(const std::string& path) {
-  const ReducedProgress* progress = ahead_.progress(path);
-  if (progress == nullptr) return;
-  // A photo to be turned gets other pixels.
-  if (auto_orient_ && jpeg_orientation(read_jpeg_metadata(path)).value_or(1) != 1) return;
-  const auto rows_past = [&](int32_t rows) {
-    int32_t ready = progress->rows.load(std::memory_order_acquire);
-    while (ready <= rows && !ahead_.done()) {
-      std::this_thread::sleep_for(std::chrono::microseconds(500));
-      ready = progress->rows.load(std::memory_order_acquire);
-    }
-    return ready;
-  };
-  int32_t ready = rows_past(0);
-  if (ready <= 0) return;
-  const ReducedJpeg& sizes = progress->sizes;
-  picture_view_.begin_prerender(state_.main_window, sizes.full_width, sizes.full_height,
-                                sizes.eighths / 8.0, progress->block);
-  const PixelRows rows{progress->block, sizes.width, sizes.height,
-                       3 * int64_t{padded_width(sizes.width)}, nullptr};
-  for (;;) {
-    picture_view_.continue_prerender(rows, ready);
-    if (ready >= sizes.height || ahead_.done()) return;
-    ready = rows_past(ready);
-  }
 }
 
 void MainWindow::keep_behind() {

@@ -170,10 +170,6 @@ class MainWindow {
   // browsing, the one made ahead, or one made now. Nothing when the picture
   // is to be decoded whole.
   std::optional<StandIn> stand_in_for(const LoadRequest& request);
-  // While the decode of `path` made ahead still runs, its fitted view is
-  // rendered from the rows it has delivered, so the first paint only
-  // copies it.
-  void prerender_while_decoding(const std::string& path);
   // The reduced decode of the picture left is kept for going back.
   void keep_behind();
   // After a paint: the next picture in the browsing direction is decoded

@@ -63,8 +63,7 @@ void PictureAhead::start(const std::string& path, int box_width, int box_height)
   identity_ = identity;
   job_ = std::make_unique<Job>();
   thread_ = std::thread([job = job_.get(), path, box_width, box_height] {
-    job->result =
-        decode_reduced_jpeg(path, box_width, box_height, kMostBytesKept, job->stop, &job->progress);
+    job->result = decode_reduced_jpeg(path, box_width, box_height, kMostBytesKept, job->stop);
     job->done.store(true, std::memory_order_release);
   });
 }

@@ -86,10 +86,6 @@ class PictureAhead {
   // The file being or made ready, and whether its decode has ended.
   const std::string& path() const { return path_; }
   bool done() const { return job_ && job_->done.load(std::memory_order_acquire); }
-  // The rows of `path` decoded so far; null when that is not the decode.
-  const ReducedProgress* progress(const std::string& path) const {
-    return job_ && path == path_ ? &job_->progress : nullptr;
-  }
 
  private:
   // What the thread and the window's thread both reach; it stays where it
@@ -97,7 +93,6 @@ class PictureAhead {
   struct Job {
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
-    ReducedProgress progress;
     std::optional<ReducedJpeg> result;  // the thread's until it is joined
   };
   std::unique_ptr<Job> job_;

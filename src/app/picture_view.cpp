@@ -18,6 +18,7 @@ constexpr double kZoomSteps[] = {1.0 / 8, 1.0 / 6, 1.0 / 4, 1.0 / 3, 1.0 / 2, 2.
 // Scales closer than this are the same step.
 constexpr double kSameScale = 1e-6;
 constexpr int kPositions = 100;
+constexpr int32_t kStripRows = 48;
 
 // A picture of the scaled size, for the fitting rules, which only measure.
 Picture measured(int64_t width, int64_t height) {
@@ -93,20 +94,16 @@ bool PictureView::scrolls(HWND hwnd, int bar) const {
 }
 
 double PictureView::fitted_scale(HWND hwnd, const ShownPicture& shown) const {
-  return fitted_scale(hwnd, shown.width, shown.height);
-}
-
-double PictureView::fitted_scale(HWND hwnd, int32_t width, int32_t height) const {
   if (full_screen_) {
     RECT client;
     GetClientRect(hwnd, &client);
-    return fit_scale(width, height, client.right, client.bottom);
+    return fit_scale(shown.width, shown.height, client.right, client.bottom);
   }
   // The largest client area a window on this screen can have.
   const int box_width = GetSystemMetrics(SM_CXFULLSCREEN) - 2 * GetSystemMetrics(SM_CXFRAME);
   const int box_height = GetSystemMetrics(SM_CYFULLSCREEN) - GetSystemMetrics(SM_CYMENU) -
                          2 * GetSystemMetrics(SM_CYFRAME);
-  return fit_scale(width, height, box_width, box_height);
+  return fit_scale(shown.width, shown.height, box_width, box_height);
 }
 
 void PictureView::set_scale_for_mode(HWND hwnd, const ShownPicture& shown) {
@@ -383,49 +380,27 @@ void PictureView::on_size(HWND hwnd, LPARAM size, const ShownPicture& shown) {
 }
 
 void PictureView::prerender(HWND hwnd, const ShownPicture& shown) {
-  begin_prerender(hwnd, shown.width, shown.height, shown.reduction, shown.pixels.hpixels.data());
-  continue_prerender(rows_of(shown.pixels), shown.pixels.bmHeight);
-}
-
-void PictureView::begin_prerender(HWND hwnd, int32_t width, int32_t height, double reduction,
-                                  const uint8_t* block) {
   prerendered_.reset();
   const ViewMode next = mode_ == ViewMode::Zoomed ? chosen_mode_ : mode_;
   if (!full_screen_ && next != ViewMode::Fit) return;
-  const double scale = fitted_scale(hwnd, width, height);
+  const double scale = fitted_scale(hwnd, shown);
   if (!full_screen_ && std::abs(scale - 1.0) <= kSameScale) return;
-  const int64_t shown_width = scaled_extent(width, scale);
-  const int64_t shown_height = scaled_extent(height, scale);
+  const int64_t width = scaled_extent(shown.width, scale);
+  const int64_t height = scaled_extent(shown.height, scale);
   ScaledPlacement placement;
-  placement.scale = scale / reduction;
+  placement.scale = scale / shown.reduction;
   // Full screen keeps the client the screen and centres a smaller picture;
   // a fitted window is sized to the picture.
-  placement.width = full_screen_ ? view_.cxClient : static_cast<int32_t>(shown_width);
-  placement.height = full_screen_ ? view_.cyClient : static_cast<int32_t>(shown_height);
-  placement.left = static_cast<int32_t>(std::max<int64_t>(0, (placement.width - shown_width) / 2));
-  placement.top = static_cast<int32_t>(std::max<int64_t>(0, (placement.height - shown_height) / 2));
+  placement.width = full_screen_ ? view_.cxClient : static_cast<int32_t>(width);
+  placement.height = full_screen_ ? view_.cyClient : static_cast<int32_t>(height);
+  placement.left = static_cast<int32_t>(std::max<int64_t>(0, (placement.width - width) / 2));
+  placement.top = static_cast<int32_t>(std::max<int64_t>(0, (placement.height - height) / 2));
   prerendered_.emplace();
-  prerendered_->pixels = block;
-  prerendered_->placement = placement;
-}
-
-void PictureView::continue_prerender(const PixelRows& rows, int32_t ready) {
-  if (!prerendered_) return;
-  const ScaledPlacement& whole = prerendered_->placement;
-  while (!prerendered_->complete()) {
-    const auto first = static_cast<int32_t>(prerendered_->strips.size()) * kStripRows;
-    ScaledPlacement strip = whole;
-    strip.height = std::min(kStripRows, whole.height - first);
-    // The picture's scaled rows from the strip's top to its end; each
-    // averages the source rows up to (row + 1) / scale.
-    const int64_t from = std::max<int64_t>(0, first - whole.top);
-    const int64_t to = std::max<int64_t>(0, first + strip.height - whole.top);
-    const auto needed = static_cast<int64_t>(std::ceil(static_cast<double>(to) / whole.scale));
-    if (ready < rows.height && needed > ready) return;
-    strip.source_y = from;
-    strip.top = std::clamp(whole.top - first, 0, strip.height);
-    prerendered_->strips.emplace_back().render(rows, strip);
-  }
+  prerendered_->image.render(shown.pixels, placement);
+  prerendered_->pixels = shown.pixels.hpixels.data();
+  prerendered_->scale = placement.scale;
+  prerendered_->left = placement.left;
+  prerendered_->top = placement.top;
 }
 
 LRESULT PictureView::paint(HWND hwnd, const ShownPicture& shown) {
@@ -473,21 +448,14 @@ LRESULT PictureView::paint(HWND hwnd, const ShownPicture& shown) {
     // The picture made ready ahead, when this is the view it was made for.
     const bool whole = area.left == 0 && area.top == 0 && area.right == view_.cxClient &&
                        area.bottom == view_.cyClient && x_ == 0 && y_ == 0;
-    const bool ready = prerendered_ && whole && prerendered_->complete() &&
-                       prerendered_->pixels == shown.pixels.hpixels.data() &&
-                       prerendered_->placement.scale == placement.scale &&
-                       prerendered_->placement.left == placement.left &&
-                       prerendered_->placement.top == origin_y &&
-                       prerendered_->placement.width == view_.cxClient &&
-                       prerendered_->placement.height == view_.cyClient;
-    if (ready) {
-      int32_t strip = 0;
-      for (const ScaledImage& image : prerendered_->strips) {
-        show(image, strip);
-        strip += image.height();
-      }
-    }
+    const bool ready =
+        prerendered_ && whole && prerendered_->pixels == shown.pixels.hpixels.data() &&
+        prerendered_->scale == placement.scale && prerendered_->left == placement.left &&
+        prerendered_->top == origin_y && prerendered_->image.width() == view_.cxClient &&
+        prerendered_->image.height() == view_.cyClient;
+    if (ready) show(prerendered_->image, 0);
     if (prerendered_ && prerendered_->pixels == shown.pixels.hpixels.data()) prerendered_.reset();
+    // In strips, so the rendering never holds a second copy of the screen.
     for (int32_t strip = area.top; strip < (ready ? area.top : area.bottom); strip += kStripRows) {
       image_.render(shown.pixels, strip_at(strip));
       show(image_, strip);

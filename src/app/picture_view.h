@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "app/scaled_image.h"
 #include "app/view.h"
@@ -50,12 +49,6 @@ class PictureView {
   // Renders ahead what the next picture will show of `shown` in the view
   // mode it will come in, so that its first paint only copies it.
   void prerender(win::HWND hwnd, const ShownPicture& shown);
-  // The same in steps, from rows still being decoded: begin with the
-  // picture's own size, its reduction and the block the rows are in; then
-  // render what `ready` top rows allow, as often as more come.
-  void begin_prerender(win::HWND hwnd, int32_t width, int32_t height, double reduction,
-                       const uint8_t* block);
-  void continue_prerender(const PixelRows& rows, int32_t ready);
   // Before the pixels it was made from go.
   void drop_prerender() { prerendered_.reset(); }
   // The scale `direction` zooms to from here.
@@ -96,7 +89,6 @@ class PictureView {
   // The scale at which the picture fits the screen (or, full screen, the
   // client area).
   double fitted_scale(win::HWND hwnd, const ShownPicture& shown) const;
-  double fitted_scale(win::HWND hwnd, int32_t width, int32_t height) const;
   void set_scale_for_mode(win::HWND hwnd, const ShownPicture& shown);
   void clamp_offsets(const ShownPicture& shown);
   void show_bars(win::HWND hwnd, const ShownPicture& shown);
@@ -119,18 +111,14 @@ class PictureView {
   int64_t drag_offset_y_ = 0;
   win::POINT pointer_{};
   ScaledImage image_;
-  // What prerender made, in strips, and for which pixels and client area.
+  // What prerender made, and for which pixels, scale and client area.
   struct Prerendered {
-    std::vector<ScaledImage> strips;
+    ScaledImage image;
     const uint8_t* pixels = nullptr;
-    ScaledPlacement placement;  // of the whole client area
-    bool complete() const {
-      return static_cast<int64_t>(strips.size()) * kStripRows >= placement.height;
-    }
+    double scale = 0;
+    int32_t left = 0;
+    int32_t top = 0;
   };
-  // The view renders in strips of this many rows, so that it never holds
-  // a second copy of the screen while painting.
-  static constexpr int32_t kStripRows = 48;
   std::optional<Prerendered> prerendered_;
 };
 

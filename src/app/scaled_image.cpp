@@ -108,7 +108,13 @@ void ScaledImage::render(const Picture& picture, const ScaledPlacement& placemen
                                                               : sizeof(BITMAPINFO);
   header_.assign(reinterpret_cast<const uint8_t*>(&source_header),
                  reinterpret_cast<const uint8_t*>(&source_header) + header_size);
-  size_for(placement, eight_bit);
+  width_ = std::max(1, placement.width);
+  height_ = std::max(1, placement.height);
+  stride_ = eight_bit ? (int64_t{width_} + 3) / 4 * 4 : (3 * int64_t{width_} + 3) / 4 * 4;
+  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(header_.data());
+  header->biWidth = width_;
+  header->biHeight = height_;
+  header->biSizeImage = static_cast<uint32_t>(stride_ * height_);
 
   if (eight_bit) {
     const RGBQUAD* table = picture.pDibInfo->bmiColors;
@@ -147,41 +153,15 @@ void ScaledImage::render(const Picture& picture, const ScaledPlacement& placemen
       }
     }
   }
-  if (eight_bit) std::fill(bits_.begin(), bits_.end(), nearest_[0]);
-  render_rows(rows_of(picture), placement);
-}
-
-void ScaledImage::render(const PixelRows& rows, const ScaledPlacement& placement) {
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header_.assign(reinterpret_cast<const uint8_t*>(&header),
-                 reinterpret_cast<const uint8_t*>(&header) + sizeof header);
-  size_for(placement, false);
-  render_rows(rows, placement);
-}
-
-void ScaledImage::size_for(const ScaledPlacement& placement, bool eight_bit) {
-  width_ = std::max(1, placement.width);
-  height_ = std::max(1, placement.height);
-  stride_ = eight_bit ? (int64_t{width_} + 3) / 4 * 4 : (3 * int64_t{width_} + 3) / 4 * 4;
-  auto* header = reinterpret_cast<BITMAPINFOHEADER*>(header_.data());
-  header->biWidth = width_;
-  header->biHeight = height_;
-  header->biSizeImage = static_cast<uint32_t>(stride_ * height_);
   bits_.assign(static_cast<size_t>(stride_ * height_), 0);
+  if (eight_bit) std::fill(bits_.begin(), bits_.end(), nearest_[0]);
+  render_rows(picture, placement);
 }
 
-PixelRows rows_of(const Picture& picture) {
-  return PixelRows{picture.hpixels.data(), picture.image_width, picture.bmHeight,
-                   picture.row_stride(), picture.is_8bit() ? picture.pDibInfo->bmiColors : nullptr};
-}
-
-void ScaledImage::render_rows(const PixelRows& source, const ScaledPlacement& placement) {
+void ScaledImage::render_rows(const Picture& picture, const ScaledPlacement& placement) {
   const double scale = placement.scale;
-  const int32_t source_width = source.width;
-  const int32_t source_height = source.height;
+  const int32_t source_width = picture.image_width;
+  const int32_t source_height = picture.bmHeight;
   const int64_t scaled_width = scaled_extent(source_width, scale);
   const int64_t scaled_height = scaled_extent(source_height, scale);
   const int32_t left = std::clamp(placement.left, 0, width_);
@@ -191,8 +171,8 @@ void ScaledImage::render_rows(const PixelRows& source, const ScaledPlacement& pl
   const auto rows = static_cast<int32_t>(
       std::clamp<int64_t>(scaled_height - placement.source_y, 0, height_ - top));
   if (columns <= 0 || rows <= 0) return;
-  const RGBQUAD* table = source.table;
-  const bool eight_bit = table != nullptr;
+  const bool eight_bit = picture.is_8bit();
+  const RGBQUAD* table = eight_bit ? picture.pDibInfo->bmiColors : nullptr;
   const auto target_row = [&](int32_t y) {
     return bits_.data() + (height_ - 1 - (top + y)) * stride_;
   };
@@ -204,16 +184,16 @@ void ScaledImage::render_rows(const PixelRows& source, const ScaledPlacement& pl
           nearest_source(placement.source_x + x, scale, source_width);
     }
     for (int32_t y = 0; y < rows; ++y) {
-      const uint8_t* row =
-          source.row(nearest_source(placement.source_y + y, scale, source_height));
+      const uint8_t* source =
+          picture.row(nearest_source(placement.source_y + y, scale, source_height));
       uint8_t* target = target_row(y);
       if (eight_bit) {
         for (int32_t x = 0; x < columns; ++x) {
-          target[left + x] = row[source_columns[static_cast<size_t>(x)]];
+          target[left + x] = source[source_columns[static_cast<size_t>(x)]];
         }
       } else {
         for (int32_t x = 0; x < columns; ++x) {
-          const uint8_t* pixel = row + 3 * int64_t{source_columns[static_cast<size_t>(x)]};
+          const uint8_t* pixel = source + 3 * int64_t{source_columns[static_cast<size_t>(x)]};
           uint8_t* out = target + 3 * int64_t{left + x};
           out[0] = pixel[0];
           out[1] = pixel[1];
@@ -230,7 +210,7 @@ void ScaledImage::render_rows(const PixelRows& source, const ScaledPlacement& pl
   // serves both.
   std::vector<uint8_t> spelt(eight_bit ? 3 * static_cast<size_t>(source_width) : 0);
   const auto source_row = [&](int32_t y) {
-    const uint8_t* row = source.row(y);
+    const uint8_t* row = picture.row(y);
     if (!eight_bit) return row;
     for (int32_t x = 0; x < source_width; ++x) {
       const RGBQUAD& entry = table[row[x]];
@@ -249,10 +229,10 @@ void ScaledImage::render_rows(const PixelRows& source, const ScaledPlacement& pl
   const auto average_across = [&](int32_t y) {
     if (y == averaged) return;
     averaged = y;
-    const uint8_t* row = source_row(y);
+    const uint8_t* source = source_row(y);
     for (int32_t x = 0; x < columns; ++x) {
       const float* weight = &across.weights[across.first[static_cast<size_t>(x)]];
-      const uint8_t* pixel = row + 3 * int64_t{across.source[static_cast<size_t>(x)]};
+      const uint8_t* pixel = source + 3 * int64_t{across.source[static_cast<size_t>(x)]};
       float blue = 0;
       float green = 0;
       float red = 0;

@@ -27,19 +27,6 @@ struct ScaledPlacement {
   int32_t height = 0;
 };
 
-// Rows a render reads, laid out as a picture's pixel block: the bottom row
-// first, `stride` bytes apart; `table` for 8-bit rows, null for 24-bit.
-struct PixelRows {
-  const uint8_t* block = nullptr;
-  int32_t width = 0;
-  int32_t height = 0;
-  int64_t stride = 0;
-  const RGBQUAD* table = nullptr;
-  const uint8_t* row(int32_t y) const { return block + (int64_t{height} - 1 - y) * stride; }
-};
-
-PixelRows rows_of(const Picture& picture);
-
 // A bottom-up DIB ready for SetDIBitsToDevice with DIB_PAL_COLORS: for an
 // 8-bit picture the header is followed by the picture's palette indexes.
 class ScaledImage {
@@ -55,13 +42,9 @@ class ScaledImage {
   uint32_t color_at(const Picture& picture, int32_t x, int32_t y) const;
 
   void render(const Picture& picture, const ScaledPlacement& placement);
-  // The same from 24-bit rows that belong to no picture (yet).
-  void render(const PixelRows& rows, const ScaledPlacement& placement);
 
  private:
-  // Sizes the image for the placement under `header_`'s format.
-  void size_for(const ScaledPlacement& placement, bool eight_bit);
-  void render_rows(const PixelRows& source, const ScaledPlacement& placement);
+  void render_rows(const Picture& picture, const ScaledPlacement& placement);
 
   std::vector<uint8_t> header_;
   std::vector<uint8_t> bits_;

@@ -74,7 +74,7 @@ bool worth_reducing(const jpeg_decompress_struct& library, FILE* input, int box_
 
 // Between the jump's setjmp and the end: no object with a destructor.
 bool run_decode(Decode& decode, FILE* input, int box_width, int box_height, size_t max_bytes,
-                const std::atomic<bool>& stop, ReducedProgress* progress) {
+                const std::atomic<bool>& stop) {
   jpeg_decompress_struct& library = decode.library;
   if (setjmp(decode.jump) != 0) return false;
   jpeg_create_decompress(&library);
@@ -104,14 +104,6 @@ bool run_decode(Decode& decode, FILE* input, int box_width, int box_height, size
   // Not through the allocation gate, which belongs to the window's thread.
   result.rows = adopt_block(static_cast<uint8_t*>(std::calloc(size, 1)), size);
   if (!result.rows) return false;
-  if (progress != nullptr) {
-    progress->sizes.width = result.width;
-    progress->sizes.height = result.height;
-    progress->sizes.full_width = result.full_width;
-    progress->sizes.full_height = result.full_height;
-    progress->sizes.eighths = result.eighths;
-    progress->block = result.rows.data();
-  }
   // The first row read is the bottom row of the block.
   uint8_t* const bottom = result.rows.data() + stride * static_cast<size_t>(result.height - 1);
   JSAMPROW rows[kRowsPerRead];
@@ -122,10 +114,6 @@ bool run_decode(Decode& decode, FILE* input, int box_width, int box_height, size
     for (JDIMENSION k = 0; k < count; ++k)
       rows[k] = bottom - stride * (first + k);
     jpeg_read_scanlines(&library, rows, count);
-    if (progress != nullptr) {
-      progress->rows.store(static_cast<int32_t>(library.output_scanline),
-                           std::memory_order_release);
-    }
   }
   jpeg_finish_decompress(&library);
   return true;
@@ -142,8 +130,7 @@ int reduced_eighths(int32_t width, int32_t height, int box_width, int box_height
 
 std::optional<ReducedJpeg> decode_reduced_jpeg(const std::string& path, int box_width,
                                                int box_height, size_t max_bytes,
-                                               const std::atomic<bool>& stop,
-                                               ReducedProgress* progress) {
+                                               const std::atomic<bool>& stop) {
   FilePtr input = open_for_reading(path.c_str());
   if (!input) return std::nullopt;
   auto decode = std::make_unique<Decode>();
@@ -151,8 +138,7 @@ std::optional<ReducedJpeg> decode_reduced_jpeg(const std::string& path, int box_
   decode->errors.error_exit = stop_decode;
   decode->errors.emit_message = on_message;
   decode->errors.output_message = say_nothing;
-  const bool done =
-      run_decode(*decode, input.get(), box_width, box_height, max_bytes, stop, progress);
+  const bool done = run_decode(*decode, input.get(), box_width, box_height, max_bytes, stop);
   if (decode->created) jpeg_destroy_decompress(&decode->library);
   if (!done) return std::nullopt;
   return std::move(decode->result);

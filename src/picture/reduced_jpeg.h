@@ -26,15 +26,6 @@ struct ReducedJpeg {
   int eighths = 8;  // the scale, eighths/8
 };
 
-// What a decode has delivered so far, for a reader on another thread: once
-// `rows` is past zero, `sizes` holds the sizes (not the rows) and `block`
-// the pixel block, whose top `rows` rows are complete.
-struct ReducedProgress {
-  std::atomic<int32_t> rows{0};
-  ReducedJpeg sizes;
-  const uint8_t* block = nullptr;
-};
-
 // The smallest scale M/8 at which a `width` x `height` picture still covers
 // its fit in `box_width` x `box_height`; 8 when it fits as it is.
 int reduced_eighths(int32_t width, int32_t height, int box_width, int box_height);
@@ -43,10 +34,8 @@ int reduced_eighths(int32_t width, int32_t height, int box_width, int box_height
 // fits the box as it is, when it is not a single-scan colour or grey JPEG
 // the current picture would take whole, when the reduced rows would pass
 // `max_bytes`, when the library warns or fails, or once `stop` is set.
-// `progress`, when given, follows the rows as they come.
 std::optional<ReducedJpeg> decode_reduced_jpeg(const std::string& path, int box_width,
                                                int box_height, size_t max_bytes,
-                                               const std::atomic<bool>& stop,
-                                               ReducedProgress* progress = nullptr);
+                                               const std::atomic<bool>& stop);
 
 }  // namespace pv

@@ -658,8 +658,7 @@ TEST_F(ReducedViewTest, BrowsingFasterThanThePreloadShowsThePictureItsCaptionNam
 
 // While the window waits, the next picture is decoded on its own thread,
 // then made ready and its view rendered; its key only copies that, which
-// shows exactly what rendering it then would. So does a view rendered while
-// the rows still come.
+// shows exactly what rendering it then would.
 TEST_F(ReducedViewTest, TheNextPictureMadeReadyAheadShowsWhatRenderingItWould) {
   fs::create_directory(work / "c");
   const uint32_t colors[] = {0xC02020, 0x20C020, 0x2020C0};
@@ -683,16 +682,6 @@ TEST_F(ReducedViewTest, TheNextPictureMadeReadyAheadShowsWhatRenderingItWould) {
   InvalidateRect(hwnd(), nullptr, 0);
   backend.dispatch_pending();
   EXPECT_EQ(surface().pixels, ready);
-
-  // At once, while the next one may still decode: its view is rendered from
-  // the rows as they come.
-  press(VK_SPACE);
-  EXPECT_EQ(caption(), "Picvane - c/p2.jpg 1264x868");
-  const std::vector<uint32_t> streamed = surface().pixels;
-  EXPECT_TRUE(near(middle(), colors[2])) << std::hex << middle();
-  InvalidateRect(hwnd(), nullptr, 0);
-  backend.dispatch_pending();
-  EXPECT_EQ(surface().pixels, streamed);
 }
 
 }  // namespace
