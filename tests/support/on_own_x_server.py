@@ -14,8 +14,11 @@ import sys
 def main():
     xvfb, screen, command = sys.argv[1], sys.argv[2], sys.argv[3:]
     number_read, number_written = os.pipe()
+    # -noreset: by default the server resets when its last client leaves,
+    # and a client that connects meanwhile is refused, as a test's second
+    # program started right after its first ends may be.
     server = subprocess.Popen([xvfb, "-displayfd", str(number_written), "-screen", "0", screen,
-                               "-nolisten", "tcp"],
+                               "-nolisten", "tcp", "-noreset"],
                               pass_fds=(number_written,), stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     os.close(number_written)
