@@ -379,6 +379,10 @@ void PictureView::on_size(HWND hwnd, LPARAM size, const ShownPicture& shown) {
   InvalidateRect(hwnd, nullptr, 1);
 }
 
+int32_t PictureView::centred(int64_t extent, int client) const {
+  return full_screen_ && extent < client ? static_cast<int32_t>((client - extent) / 2) : 0;
+}
+
 void PictureView::prerender(HWND hwnd, const ShownPicture& shown) {
   prerendered_.reset();
   const ViewMode next = mode_ == ViewMode::Zoomed ? chosen_mode_ : mode_;
@@ -393,8 +397,8 @@ void PictureView::prerender(HWND hwnd, const ShownPicture& shown) {
   // a fitted window is sized to the picture.
   placement.width = full_screen_ ? view_.cxClient : static_cast<int32_t>(width);
   placement.height = full_screen_ ? view_.cyClient : static_cast<int32_t>(height);
-  placement.left = static_cast<int32_t>(std::max<int64_t>(0, (placement.width - width) / 2));
-  placement.top = static_cast<int32_t>(std::max<int64_t>(0, (placement.height - height) / 2));
+  placement.left = centred(width, placement.width);
+  placement.top = centred(height, placement.height);
   prerendered_.emplace();
   prerendered_->image.render(shown.pixels, placement);
   prerendered_->pixels = shown.pixels.hpixels.data();
@@ -415,15 +419,8 @@ LRESULT PictureView::paint(HWND hwnd, const ShownPicture& shown) {
         RealizePalette(hdc);
       }
     }
-    // A picture smaller than the screen stands in its middle there.
-    const int64_t width = scaled_width(shown);
-    const int64_t height = scaled_height(shown);
-    const int32_t origin_x = full_screen_ && width < view_.cxClient
-                                 ? static_cast<int32_t>((view_.cxClient - width) / 2)
-                                 : 0;
-    const int32_t origin_y = full_screen_ && height < view_.cyClient
-                                 ? static_cast<int32_t>((view_.cyClient - height) / 2)
-                                 : 0;
+    const int32_t origin_x = centred(scaled_width(shown), view_.cxClient);
+    const int32_t origin_y = centred(scaled_height(shown), view_.cyClient);
     ScaledPlacement placement;
     placement.scale = scale_ / shown.reduction;
     placement.width = area.right - area.left;

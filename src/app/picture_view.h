@@ -91,6 +91,9 @@ class PictureView {
   double fitted_scale(win::HWND hwnd, const ShownPicture& shown) const;
   void set_scale_for_mode(win::HWND hwnd, const ShownPicture& shown);
   void clamp_offsets(const ShownPicture& shown);
+  // Where a picture `extent` long starts in a client `client` long: full
+  // screen shows a smaller picture in its middle.
+  int32_t centred(int64_t extent, int client) const;
   void show_bars(win::HWND hwnd, const ShownPicture& shown);
   win::LRESULT paint(win::HWND hwnd, const ShownPicture& shown);
   void on_size(win::HWND hwnd, win::LPARAM size, const ShownPicture& shown);

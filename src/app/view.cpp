@@ -162,9 +162,12 @@ void MaximizeSize(HWND hwnd, View& view, const Picture& picture, int16_t AutoRes
 }
 
 std::string caption_text(const std::string& file_name, const Picture& picture) {
+  return caption_text(file_name, picture.image_width, picture.bmHeight);
+}
+
+std::string caption_text(const std::string& file_name, int32_t width, int32_t height) {
   char size[48];
-  std::snprintf(size, sizeof size, " %ldx%ld", static_cast<long>(picture.image_width),
-                static_cast<long>(picture.bmHeight));
+  std::snprintf(size, sizeof size, " %ldx%ld", static_cast<long>(width), static_cast<long>(height));
   return "Picvane - " + file_name + size;
 }
 
@@ -173,10 +176,7 @@ void UpdateCaptionBar(HWND hwnd, const std::string& file_name, const Picture& pi
 }
 
 void UpdateCaptionBar(HWND hwnd, const std::string& file_name, int32_t width, int32_t height) {
-  Picture sized;
-  sized.image_width = width;
-  sized.bmHeight = height;
-  UpdateCaptionBar(hwnd, file_name, sized);
+  SetWindowText(hwnd, caption_text(file_name, width, height).c_str());
 }
 
 LRESULT on_paint(HWND hwnd, View& view, const Picture& picture, int32_t nColors) {

@@ -41,6 +41,7 @@ void MaximizeSize(win::HWND hwnd, View& view, const Picture& picture, int16_t Au
 
 // "Picvane - NAME WxH" with the real width.
 std::string caption_text(const std::string& file_name, const Picture& picture);
+std::string caption_text(const std::string& file_name, int32_t width, int32_t height);
 void UpdateCaptionBar(win::HWND hwnd, const std::string& file_name, const Picture& picture);
 // The same for a picture of `width` x `height` pixels not decoded whole yet.
 void UpdateCaptionBar(win::HWND hwnd, const std::string& file_name, int32_t width, int32_t height);
