@@ -44,15 +44,6 @@ std::vector<Span> area_spans(int64_t from, int32_t count, double scale, int32_t 
   return spans;
 }
 
-// The spans as weights that sum to one: shown pixel i averages count[i]
-// source pixels from source[i] with weights[first[i]...].
-struct Taps {
-  std::vector<int32_t> source;
-  std::vector<int32_t> count;
-  std::vector<size_t> first;
-  std::vector<float> weights;
-};
-
 Taps taps_of(const std::vector<Span>& spans) {
   Taps taps;
   taps.source.reserve(spans.size());
@@ -204,7 +195,13 @@ void ScaledImage::render_rows(const Picture& picture, const ScaledPlacement& pla
     return;
   }
 
-  const Taps across = taps_of(area_spans(placement.source_x, columns, scale, source_width));
+  // The columns' weights are the same for every strip of a paint.
+  const AcrossKey key{placement.source_x, columns, scale, source_width};
+  if (across_for_ != key) {
+    across_ = taps_of(area_spans(placement.source_x, columns, scale, source_width));
+    across_for_ = key;
+  }
+  const Taps& across = across_;
   const Taps down = taps_of(area_spans(placement.source_y, rows, scale, source_height));
   // An 8-bit row is first spelt out in its table's colours, so one loop
   // serves both.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/dib.h"
@@ -25,6 +26,15 @@ struct ScaledPlacement {
   int32_t top = 0;
   int32_t width = 0;  // the rendered area
   int32_t height = 0;
+};
+
+// The spans as weights that sum to one: shown pixel i averages count[i]
+// source pixels from source[i] with weights[first[i]...].
+struct Taps {
+  std::vector<int32_t> source;
+  std::vector<int32_t> count;
+  std::vector<size_t> first;
+  std::vector<float> weights;
 };
 
 // A bottom-up DIB ready for SetDIBitsToDevice with DIB_PAL_COLORS: for an
@@ -53,6 +63,16 @@ class ScaledImage {
   int64_t stride_ = 0;
   // The nearest table entry for each 5-bit-per-channel colour, for the
   // colour table it was made from.
+  // The columns' taps and what they were made for.
+  struct AcrossKey {
+    int64_t source_x = 0;
+    int32_t columns = 0;
+    double scale = 0;
+    int32_t source_width = 0;
+    bool operator==(const AcrossKey&) const = default;
+  };
+  Taps across_;
+  std::optional<AcrossKey> across_for_;
   std::vector<uint8_t> nearest_;
   std::array<RGBQUAD, kColorTableEntries> nearest_for_{};
 };
