@@ -91,86 +91,28 @@ int virtual_key(int key) {
   }
 }
 
-// The X connection when the canvas can put the surface on its own window
-// as it is: 32-bit little-endian pixels at depth 24, one screen pixel per
-// surface pixel. Then Qt's backing store, which holds a second copy of the
-// window's pixels, leaves the client area alone; null anywhere else.
-xcb_connection_t* direct_connection() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || x11->connection() == nullptr || QGuiApplication::platformName() != "xcb" ||
-      qApp->devicePixelRatio() != 1.0) {
-    return nullptr;
-  }
-  xcb_connection_t* connection = x11->connection();
-  const xcb_setup_t* setup = xcb_get_setup(connection);
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
-  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || screen->root_depth != 24) {
-    return nullptr;
-  }
-  bool whole_words = false;
-  for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem != 0;
-       xcb_format_next(&format)) {
-    if (format.data->depth == 24) whole_words = format.data->bits_per_pixel == 32;
-  }
-  bool rgb = false;
-  for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem != 0;
-       xcb_depth_next(&depth)) {
-    for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem != 0;
-         xcb_visualtype_next(&visual)) {
-      if (visual.data->visual_id == screen->root_visual) {
-        rgb = visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
-              visual.data->red_mask == 0xFF0000 && visual.data->green_mask == 0xFF00 &&
-              visual.data->blue_mask == 0xFF;
-      }
-    }
-  }
-  return whole_words && rgb ? connection : nullptr;
-}
-
 // Shows the surface; the layer's painting has already happened in it.
 class Canvas final : public QWidget {
  public:
-  Canvas(HWND hwnd, QWidget* parent)
-      : QWidget(parent), hwnd_(hwnd), connection_(direct_connection()) {
+  Canvas(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    if (connection_ != nullptr) {
-      setAttribute(Qt::WA_NativeWindow);
-      setAttribute(Qt::WA_PaintOnScreen);
-      const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-      context_ = xcb_generate_id(connection_);
-      // The default foreground, 0, is black.
-      xcb_create_gc(connection_, context_, screen->root, 0, nullptr);
-    }
   }
-  ~Canvas() override {
-    if (connection_ != nullptr) xcb_free_gc(connection_, context_);
-  }
-  Canvas(const Canvas&) = delete;
-  Canvas& operator=(const Canvas&) = delete;
-
-  // Painting on screen goes through X itself.
-  QPaintEngine* paintEngine() const override { return nullptr; }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
     const QRect area = event->rect();
     const Window* window = find_window(hwnd_);
-    const Surface* surface =
-        window == nullptr || window->surface.pixels.empty() ? nullptr : &window->surface;
-    if (connection_ != nullptr) {
-      put_on_screen(area, surface);
-      return;
-    }
-    QPainter painter(this);
-    if (surface == nullptr) {
+    if (window == nullptr || window->surface.pixels.empty()) {
       painter.fillRect(area, Qt::black);
       return;
     }
+    const Surface& surface = window->surface;
     // 0x00RRGGBB words are RGB32 pixels; the image borrows them.
-    const QImage image(reinterpret_cast<const uchar*>(surface->pixels.data()), surface->width,
-                       surface->height, surface->width * 4, QImage::Format_RGB32);
+    const QImage image(reinterpret_cast<const uchar*>(surface.pixels.data()), surface.width,
+                       surface.height, surface.width * 4, QImage::Format_RGB32);
     if (!image.rect().contains(area)) {
       painter.fillRect(area, Qt::black);
     }
@@ -216,34 +158,8 @@ class Canvas final : public QWidget {
   }
 
  private:
-  // Row by row straight from the surface, so no copy of the area is made;
-  // what lies outside the surface is black.
-  void put_on_screen(const QRect& area, const Surface* surface) {
-    const auto window = static_cast<xcb_window_t>(winId());
-    const QRect shown =
-        surface == nullptr ? QRect() : area & QRect(0, 0, surface->width, surface->height);
-    if (shown != area) {
-      const xcb_rectangle_t whole{static_cast<int16_t>(area.x()), static_cast<int16_t>(area.y()),
-                                  static_cast<uint16_t>(area.width()),
-                                  static_cast<uint16_t>(area.height())};
-      xcb_poly_fill_rectangle(connection_, window, context_, 1, &whole);
-    }
-    const auto row_bytes = static_cast<uint32_t>(shown.width()) * 4;
-    for (int y = shown.top(); y <= shown.bottom(); ++y) {
-      const uint32_t* row =
-          surface->pixels.data() + static_cast<ptrdiff_t>(y) * surface->width + shown.x();
-      xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, context_,
-                    static_cast<uint16_t>(shown.width()), 1, static_cast<int16_t>(shown.x()),
-                    static_cast<int16_t>(y), 0, 24, row_bytes,
-                    reinterpret_cast<const uint8_t*>(row));
-    }
-    xcb_flush(connection_);
-  }
-
   HWND hwnd_;
   int wheel_delta_ = 0;
-  xcb_connection_t* connection_;  // null: painting goes through Qt's backing store
-  xcb_gcontext_t context_ = 0;
 };
 
 // Titles after a separator in the bar sit at its right end, as a
